@@ -1,0 +1,75 @@
+// One activity-log line: its fields, its bytes as a short list of segments, and the
+// writer that appends it to "spamlog.log" or "maillog.log". Called by recordMessage under
+// the lock; any width (negative, huge) is honoured without a buffer that grows with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "config/config_record.h"
+#include "host/records.h"
+#include "os/os.h"
+#include "recording/header_capture.h"
+
+namespace brindlow {
+
+constexpr char kSpamLogName[] = "spamlog.log";
+constexpr char kMailLogName[] = "maillog.log";
+
+// What a log line shows. The texts are borrowed and NUL-terminated.
+struct LogLineFields {
+    const char* messageStamp;
+    bool isSpam;
+    bool isWhitelisted;
+    bool auxFlag;
+    const char* resultText;
+    LogTexts texts;
+    int32_t widthFrom;
+    int32_t widthSubject;
+    int32_t widthTo;
+    int32_t widthFullFrom;
+    int32_t widthFullSubject;
+};
+
+// The message's markers and the configuration's widths beside the given texts. A message
+// without an AuxInfo reads as auxFlag zero.
+LogLineFields logLineFields(const MessageInfo& info, const ConfigRecord& config,
+                            const char* messageStamp, const char* resultText,
+                            const LogTexts& texts);
+
+// A run of a line's bytes: length bytes of text, or, when text is null, length blanks.
+// Blank runs reach |INT32_MIN| and more, hence 64 bits.
+struct LogSegment {
+    const char* text;
+    uint64_t length;
+};
+
+struct LogLineSegments {
+    static constexpr int kMaxSegments = 24;  // a line has at most 20
+
+    LogSegment segments[kMaxSegments];
+    int count;
+};
+
+// The bytes that printf("%.99s %c%c%c%-27s%-*.*s %-*.*s %-*.*s %.*s %.*s\n", ...) writes
+// for these fields, each width w taking min(w, length) as its precision: a negative width
+// shows the whole text and pads the three columns to |w|. The segments point into
+// fields' texts and into constants of this module. Ends in one '\n'.
+void composeLogLine(const LogLineFields& fields, LogLineSegments& out);
+
+// The total byte count of a composed line.
+uint64_t logLineLength(const LogLineSegments& line);
+
+// Writes the segments through one bounded staging buffer, so a line at the default
+// widths costs one write; long runs of text or blanks go out in bounded pieces.
+void emitLogLine(Os& os, OsFile* file, const LogLineSegments& line);
+
+// Appends the line to maillog.log when the message is not spam and splitLogs is on, else
+// to spamlog.log, in the message's output directory ("a+"). When the open fails the
+// directories are made and the open is tried once more; a path longer than 259
+// characters, or a second failure, drops the line silently. REQUIRES: the lock is held.
+void writeLogLine(Os& os, const MessageInfo& info, const ConfigRecord& config,
+                  const char* messageStamp, const char* periodName, const char* resultText,
+                  const LogTexts& texts);
+
+}  // namespace brindlow

@@ -1,0 +1,151 @@
+// The host stand-in: plays Korvane for tests and tools. Loads brindlow.dll, resolves
+// its exports by name or by ordinal, builds the records Korvane passes with a message,
+// and watches for the plug-in's message boxes, reading and dismissing them as a user
+// would. Windows only; kept apart from any one test so tools can reuse it.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/records.h"
+
+namespace standin {
+
+// A Linux path (as CMake and the shell give it) in the form Wine's Windows side
+// understands; a path that already has a drive letter is returned with backslashes.
+std::string windowsPath(const std::string& path);
+// The DLL named by the BRINDLOW_DLL environment variable, in Windows form.
+std::string dllUnderTest();
+// A new empty directory below the user's temporary folder, ending in a backslash.
+std::string makeTempDir(const std::string& tag);
+bool writeFile(const std::string& path, const std::string& bytes);
+bool readFile(const std::string& path, std::string* bytes);
+bool fileExists(const std::string& path);
+bool directoryExists(const std::string& path);
+// Every file below a directory, as paths relative to it with backslashes, sorted.
+std::vector<std::string> listTree(const std::string& dir);
+bool removeTree(const std::string& dir);
+
+// The plug-in's exports as the host calls them.
+struct PluginApi {
+    using CheckVersion = int32_t(__cdecl*)(const char*);
+    using CreateInfoDialog = HWND(__cdecl*)(HWND);
+    using GetText = const char*(__cdecl*)(void);
+    using NoArgs = void(__cdecl*)(void);
+    using DialogProc = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+    using LoadConfig = int32_t(__cdecl*)(const char*);
+    using ProcessedMessage = void(__cdecl*)(const char* const*, int32_t, HANDLE, uint32_t,
+                                            const brindlow::MessageInfo*, int32_t);
+    using ReleaseConfig = void(__cdecl*)(int32_t);
+    using RequireBodyFiltering = int32_t(__cdecl*)(void);
+    using EntryPoint = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+
+    HMODULE module = nullptr;
+    EntryPoint dllMain = nullptr;
+    CheckVersion checkKorvaneVersion = nullptr;
+    CreateInfoDialog createInfoDialog = nullptr;
+    GetText getPluginName = nullptr;
+    GetText getPluginVersion = nullptr;
+    NoArgs housekeeping = nullptr;
+    DialogProc infoDialogProc = nullptr;
+    LoadConfig loadConfig = nullptr;
+    ProcessedMessage processedMessage = nullptr;
+    ReleaseConfig releaseConfig = nullptr;
+    RequireBodyFiltering requireBodyFiltering = nullptr;
+    NoArgs saveConfigFromDialog = nullptr;
+    std::string error;
+
+    // Loads the DLL and resolves all twelve exports, by name or by ordinal. On any
+    // failure returns false with error set, and nothing stays loaded.
+    bool load(const std::string& dllPath, bool byOrdinal = false);
+    void unload();
+};
+
+// One message as Korvane hands it over: the records, the header line array and the
+// file handle for the rest. Inline texts have the room Korvane's records give them.
+class HostMessage {
+public:
+    static constexpr size_t kMatchTextRoom = 8;    // matchText, up to listRef
+    static constexpr size_t kInlineListRoom = 24;  // listRef's inline text, up to account
+
+    HostMessage();
+    HostMessage(const HostMessage&) = delete;
+    HostMessage& operator=(const HostMessage&) = delete;
+    ~HostMessage();
+
+    void setHeaders(const std::vector<std::string>& lines);
+    void setAccount(const std::string& server, const std::string& user);
+    void setListName(const std::string& name);  // for list type 7
+    // False when the text (with its NUL) does not fit its room; nothing is written then.
+    bool setMatchText(const std::string& text);
+    bool setInlineListText(const std::string& text);
+    // The rest of the message: written to a temporary file and opened for reading.
+    bool setBody(const std::string& bytes);
+    // Uses a handle the caller owns (a pipe, a file opened elsewhere).
+    void useHandle(HANDLE handle);
+
+    brindlow::MessageInfo info{};
+    brindlow::AuxInfo aux{};
+
+    void send(const PluginApi& api, int32_t configId);
+
+private:
+    brindlow::AccountInfo account_{};
+    brindlow::ListInfo list_{};
+    std::string server_, user_, listName_;
+    std::vector<std::string> headers_;
+    std::vector<const char*> headerPointers_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool ownsHandle_ = false;
+    std::string bodyPath_;
+};
+
+// A message box the watcher saw before it pressed OK.
+struct SeenBox {
+    std::string caption;
+    std::string text;
+    bool hasOwner = false;
+    bool pressed = false;
+};
+
+// Watches this process's top-level dialog windows (the message box class) from a
+// thread of its own, reads caption and text, and presses OK with BM_CLICK.
+class BoxWatcher {
+public:
+    BoxWatcher();
+    ~BoxWatcher();
+    // Boxes seen so far, in order.
+    std::vector<SeenBox> seen();
+    // Waits until at least n boxes were seen and dismissed, or timeoutMs passed.
+    bool waitFor(size_t n, DWORD timeoutMs);
+    void clear();
+    // While paused, boxes are left open (a test that holds a box open on purpose).
+    void pause(bool paused) { paused_ = paused; }
+    // Echo each box to stderr as it is seen (the tools use this).
+    void setEcho(bool echo) { echo_ = echo; }
+
+private:
+    void run();
+    void scan();
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> echo_{false};
+    std::mutex mutex_;
+    std::vector<SeenBox> boxes_;
+    std::vector<HWND> handled_;
+    std::thread thread_;
+};
+
+}  // namespace standin
