@@ -1,0 +1,22 @@
+# brindlow-store.exe: verify, search, export and prune over a configuration's record
+# tree, and its Wine test, which records real trees through the real DLL and runs the
+# tool over them (the mbox it exports is then read back by Python's mailbox module).
+file(GLOB BRINDLOW_STORE_RULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/store/store_*.cpp)
+add_library(brindlow_store_rules STATIC ${BRINDLOW_STORE_RULES})
+target_include_directories(brindlow_store_rules PUBLIC ${CMAKE_SOURCE_DIR}/tools/store)
+target_link_libraries(brindlow_store_rules PUBLIC brindlow_core)
+target_compile_options(brindlow_store_rules PRIVATE -fno-exceptions)
+
+add_executable(brindlow-store tools/store/win_main.cpp tools/store/win_platform.cpp)
+target_link_libraries(brindlow-store PRIVATE brindlow_store_rules brindlow_winos shell32 ${BRINDLOW_STATIC_RUNTIME})
+target_compile_options(brindlow-store PRIVATE -fno-exceptions)
+
+add_executable(store_wine_tests tools/store/tests/wine/store_wine_test.cpp)
+target_link_libraries(store_wine_tests PRIVATE korvane_standin GTest::gtest_main ${BRINDLOW_STATIC_RUNTIME})
+add_dependencies(store_wine_tests brindlow brindlow-store)
+find_program(BRINDLOW_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+add_test(NAME wine_store
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/store/tests/wine/run_store_wine_tests
+    $<TARGET_FILE:store_wine_tests> ${CMAKE_BINARY_DIR}/store-wine-keep ${BRINDLOW_PYTHON3})
+set_tests_properties(wine_store PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  ENVIRONMENT "WINEPREFIX=${BRINDLOW_WINEPREFIX};BRINDLOW_DLL=$<TARGET_FILE:brindlow>;BRINDLOW_STORE=$<TARGET_FILE:brindlow-store>")

@@ -1,0 +1,42 @@
+# The user's side: `make demo` replays samples/ through the real DLL under Wine and shows
+# what it wrote; `make dist` packs the zip for Windows users with CPack.
+DEMO       := $(BUILD)/demo
+DEMO_SHELL := xvfb-run -a -s "-screen 0 1024x768x24" sh -c
+
+.PHONY: brindlow-tools demo dist
+
+brindlow-tools: bootstrap $(WIN)/CMakeCache.txt
+	cmake --build $(WIN) -j $(JOBS) --target brindlow brindlow-replay brindlow-check
+
+# A fresh copy of samples/ (with the two generated messages) and of samples/config/, so
+# every demo starts from an empty tree. The Wine prefix is made on first use.
+demo: brindlow-tools
+	rm -rf $(DEMO)
+	mkdir -p $(DEMO)
+	cp -R samples $(DEMO)/input
+	samples/generate $(DEMO)/input
+	cp -R samples/config $(DEMO)/config
+	@echo "== brindlow-replay: samples/ into $(DEMO)/config"
+	@$(DEMO_SHELL) '\
+	  [ -f "$$WINEPREFIX/system.reg" ] || cmake/wine-prefix >/dev/null 2>&1 || \
+	    echo "the Wine prefix $$WINEPREFIX could not be made" >&2; \
+	  cmake/wine-run $(WIN)/brindlow-replay.exe --dll $(WIN)/brindlow.dll \
+	    --config $(DEMO)/config --manifest $(DEMO)/input/manifest.json; rc=$$?; \
+	  echo; echo "== brindlow-check: the demo settings"; \
+	  cmake/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll $(DEMO)/config; \
+	  echo; echo "== brindlow-check: samples/misspelt, a settings file with mistakes"; \
+	  cmake/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll samples/misspelt || \
+	    echo "(exit status $$?: a line would draw a warning box)"; \
+	  wineserver -k 2>/dev/null; exit $$rc'
+	@echo; echo "== the tree written below $(DEMO)/config (bytes, path)"
+	@cd $(DEMO)/config && find . -type f -printf '%10s  %P\n' | sort -k2
+	@for log in $$(cd $(DEMO)/config && find . -name '*.log' -printf '%P\n' | sort); do \
+	  echo; echo "== $$log"; tr -d '\r' < $(DEMO)/config/$$log; done
+
+# The zip holds brindlow.dll, default_config.dat, the two tools and README.md.
+dist: brindlow-tools
+	rm -rf $(WIN)/package
+	cd $(WIN) && cpack -G ZIP --config CPackConfig.cmake
+	mkdir -p dist
+	@zip=$$(ls $(WIN)/package/brindlow-*-win32.zip) && cp $$zip dist/ && \
+	  unzip -l dist/$$(basename $$zip) && echo "made dist/$$(basename $$zip)"

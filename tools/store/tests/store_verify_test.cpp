@@ -1,0 +1,248 @@
+// One directory's checks over lines made by the plug-in's own composer: a whole
+// directory has no findings; each kind of fault gives its finding, as damage or as a
+// notice where the line or the settings cannot tell; the settings' rules per kind.
+#include "store_verify.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/settings.h"
+#include "store_test_support.h"
+#include "test_text.h"
+
+namespace brindlow {
+namespace store {
+namespace {
+
+using testing_support::caseName;
+
+struct Finding {
+    Severity severity;
+    std::string file;
+    uint64_t line;
+    std::string text;
+};
+
+class Collect : public Findings {
+public:
+    void report(Severity severity, const char* file, uint64_t line, const char* text) override {
+        all.push_back({severity, file, line, text});
+    }
+    std::string dump() const {
+        std::string out;
+        for (const Finding& f : all)
+            out += std::string(f.severity == Severity::damage ? "damage " : "notice ") + f.file + ":" +
+                   std::to_string(f.line) + " " + f.text + "\n";
+        return out;
+    }
+    int count(Severity s) const {
+        int n = 0;
+        for (const Finding& f : all) n += f.severity == s;
+        return n;
+    }
+    std::vector<Finding> all;
+};
+
+ConfigRecord settings(const char* lines) {
+    ConfigRecord r{};
+    setDefaults(r);
+    std::string text = lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        applySettingsVerdict(r, judgeSettingsLine(line.c_str()));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return r;
+}
+
+// A log line as the plug-in writes it for these settings, with its CR LF.
+std::string logLine(const ConfigRecord& config, const char* stamp, bool spam, const char* result,
+                    const char* subject = " Hello", bool whitelisted = false) {
+    test::Message m{subject, " Ann <ann@example.org>", " bob@example.com", result, spam, whitelisted};
+    LogWidths w{config.widthFrom, config.widthSubject, config.widthTo, config.widthFullFrom, config.widthFullSubject};
+    return test::compose(m, w, stamp).line + "\r\n";
+}
+
+// A directory of week 2003/15 as the test describes it.
+struct Directory {
+    std::string spamLog, mailLog;
+    std::vector<std::pair<std::string, uint64_t>> copies;  // stamp, size
+};
+
+std::string check(const ConfigRecord& config, const Directory& d, Collect& findings) {
+    DirectoryCheck dc(config, WeekName{2003, 15}, findings);
+    char buffer[kLogLineCapacity];
+    auto feed = [&](TreeEntry log, const std::string& bytes) {
+        if (bytes.empty()) return;
+        dc.beginLog(log);
+        LineSplitter splitter(buffer, sizeof buffer,
+                              [](void* c, const RawLine& l) { static_cast<DirectoryCheck*>(c)->line(l); }, &dc);
+        splitter.feed(bytes.data(), bytes.size());
+        splitter.finish();
+        dc.endLog();
+    };
+    feed(TreeEntry::spamLog, d.spamLog);
+    feed(TreeEntry::mailLog, d.mailLog);
+    for (const auto& c : d.copies) {
+        StoreStamp s{};
+        EXPECT_TRUE(parseStamp(c.first.c_str(), c.first.size(), s));
+        dc.copy((c.first + ".txt").c_str(), s, c.second);
+    }
+    dc.finish();
+    return findings.dump();
+}
+
+const char kQuarantineSpam[] = "LOG_SPAM\nLOG_NON_SPAM\nQUARANTINE_SPAM\nSPLIT_LOGS\n";
+
+TEST(DirectoryCheck, WholeDirectoryHasNoFindings) {
+    ConfigRecord c = settings(kQuarantineSpam);
+    Directory d;
+    d.spamLog = logLine(c, "030415-14250100", true, " blist from") + logLine(c, "030415-14250101", true, "") +
+                logLine(c, "030415-142501100", true, " body");
+    d.mailLog = logLine(c, "030415-14250102", false, " wlist from");
+    d.copies = {{"030415-14250100", 10}, {"030415-14250101", 10}, {"030415-142501100", 3}};
+    Collect f;
+    EXPECT_EQ(check(c, d, f), "");
+}
+
+struct FaultCase {
+    const char* name;
+    const char* settings;
+    Directory directory;
+    Severity severity;
+    const char* file;
+    uint64_t line;
+    const char* textPart;
+};
+
+const ConfigRecord kQ = settings(kQuarantineSpam);
+const ConfigRecord kQW = settings("LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n");
+const std::string kA = logLine(kQ, "030415-14250100", true, "");
+const std::string kB = logLine(kQ, "030415-14250101", true, "");
+
+const FaultCase kFaultCases[] = {
+    {"copy missing", kQuarantineSpam, {kA + kB, "", {{"030415-14250100", 5}}}, Severity::damage, "spamlog.log", 2,
+     "no copy 030415-14250101.txt"},
+    {"copy without a line", kQuarantineSpam, {kA, "", {{"030415-14250100", 5}, {"030415-14250107", 5}}},
+     Severity::damage, "030415-14250107.txt", 0, "without a line"},
+    {"copy without a line when some quarantined kinds are not logged", "QUARANTINE_SPAM\nQUARANTINE_NON_SPAM\nLOG_SPAM\n",
+     {kA, "", {{"030415-14250100", 5}, {"030415-14250107", 5}}}, Severity::notice, "030415-14250107.txt", 0,
+     "do not log"},
+    {"empty copy", kQuarantineSpam, {kA, "", {{"030415-14250100", 0}}}, Severity::damage, "030415-14250100.txt", 0,
+     "empty"},
+    {"stamp repeats", kQuarantineSpam,
+     {kA + kB + logLine(kQ, "030415-14250102", true, "") + logLine(kQ, "030415-14250102", true, ""), "",
+      {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}}},
+     Severity::damage, "spamlog.log", 4, "repeats line 3"},
+    {"stamp runs backwards", kQuarantineSpam,
+     {logLine(kQ, "030415-14250200", true, "") + kA, "", {{"030415-14250200", 5}, {"030415-14250100", 5}}},
+     Severity::damage, "spamlog.log", 2, "runs backwards"},
+    {"restart within the second", kQuarantineSpam,
+     {kA + kB + logLine(kQ, "030415-14250102", true, "") + logLine(kQ, "030415-14250101", true, ""), "",
+      {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}}},
+     Severity::notice, "spamlog.log", 4, "loaded again within that second"},
+    {"sequence 99 then 100 is in order, 100 then 99 is not", kQuarantineSpam,
+     {logLine(kQ, "030415-142501100", true, "") + logLine(kQ, "030415-14250199", true, ""), "",
+      {{"030415-142501100", 5}, {"030415-14250199", 5}}},
+     Severity::damage, "spamlog.log", 2, "runs backwards"},
+    {"stamp of another week", kQuarantineSpam,
+     {logLine(kQ, "030422-14250100", true, ""), "", {{"030422-14250100", 5}}}, Severity::damage, "spamlog.log", 1,
+     "not lie in week 200315"},
+    {"copy named for another week", kQuarantineSpam,
+     {kA, "", {{"030415-14250100", 5}, {"030101-00000000", 5}}}, Severity::damage, "030101-00000000.txt", 0,
+     "not lie in week 200315"},
+    {"spam line in maillog.log", kQuarantineSpam, {"", kA, {{"030415-14250100", 5}}}, Severity::damage, "maillog.log",
+     1, "maillog.log only gets"},
+    {"line cut short", kQuarantineSpam, {kA + kB.substr(0, 50), "", {{"030415-14250100", 5}}}, Severity::damage,
+     "spamlog.log", 2, "cut short"},
+    {"line without its carriage return", kQuarantineSpam,
+     {kA.substr(0, kA.size() - 2) + "\n", "", {{"030415-14250100", 5}}}, Severity::damage, "spamlog.log", 1,
+     "without a carriage return"},
+    {"binary garbage", kQuarantineSpam, {kA + "\x01\x02\xffzz\r\n", "", {{"030415-14250100", 5}}},
+     Severity::damage, "spamlog.log", 2, "stamp"},
+    {"line far longer than the widths allow", kQuarantineSpam,
+     {kA + std::string(70000, 'x') + "\r\n", "", {{"030415-14250100", 5}}}, Severity::damage, "spamlog.log", 2,
+     "longer than any line"},
+    {"whitelist-by-From line without a copy cannot be judged", "LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n",
+     {logLine(kQW, "030415-14250100", true, " wlist from"), "", {}}, Severity::notice, "spamlog.log", 1,
+     "cannot be told"},
+    {"time-out line without a copy cannot be judged", "LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n",
+     {logLine(kQW, "030415-14250100", true, " time-out zoneA"), "", {}}, Severity::notice, "spamlog.log", 1,
+     "time-out"},
+    {"other line without a copy is damage even when wlist-from is spared",
+     "LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n",
+     {logLine(kQW, "030415-14250100", true, " wlist 10.0.0.5"), "", {}}, Severity::damage, "spamlog.log", 1,
+     "no copy"},
+};
+
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, AreNamedWithTheirPlace) {
+    const FaultCase& c = GetParam();
+    Collect f;
+    std::string all = check(settings(c.settings), c.directory, f);
+    bool found = false;
+    for (const Finding& x : f.all)
+        found |= x.severity == c.severity && x.file == c.file && x.line == c.line &&
+                 x.text.find(c.textPart) != std::string::npos;
+    EXPECT_TRUE(found) << "want " << (c.severity == Severity::damage ? "damage " : "notice ") << c.file << ":"
+                       << c.line << " ..." << c.textPart << "...\ngot:\n"
+                       << all;
+    if (c.severity == Severity::notice) {
+        EXPECT_EQ(f.count(Severity::damage), 0) << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+TEST(SettingsRules, CopyDuePerKind) {
+    ConfigRecord spamOnly = settings("QUARANTINE_SPAM\n");
+    EXPECT_EQ(copyDue(spamOnly, true, false, ResultKind::notWlistFrom), CopyDue::yes);
+    EXPECT_EQ(copyDue(spamOnly, true, true, ResultKind::notWlistFrom), CopyDue::no)
+        << "a whitelisted message counts as not spam";
+    EXPECT_EQ(copyDue(spamOnly, false, false, ResultKind::unknown), CopyDue::no);
+    EXPECT_EQ(copyDue(spamOnly, true, false, ResultKind::readsWlistFrom), CopyDue::yes)
+        << "without DONT_QUARANTINE_WLIST_FROM the list does not matter";
+    ConfigRecord spared = settings("QUARANTINE_NON_SPAM\nDONT_QUARANTINE_WLIST_FROM\n");
+    EXPECT_EQ(copyDue(spared, true, true, ResultKind::readsWlistFrom), CopyDue::cannotTell);
+    EXPECT_EQ(copyDue(spared, false, false, ResultKind::unknown), CopyDue::cannotTell);
+    EXPECT_EQ(copyDue(spared, false, false, ResultKind::notWlistFrom), CopyDue::yes);
+}
+
+TEST(SettingsRules, EveryCopyHasALineOnlyWhenEveryQuarantinedKindIsLogged) {
+    EXPECT_TRUE(everyCopyHasLine(settings("QUARANTINE_SPAM\nLOG_SPAM\n")));
+    EXPECT_FALSE(everyCopyHasLine(settings("QUARANTINE_SPAM\nLOG_NON_SPAM\n")));
+    EXPECT_FALSE(everyCopyHasLine(settings("QUARANTINE_SPAM\nLOG_SPAM\nDONT_LOG_WLIST_FROM\n")))
+        << "a whitelist-by-From spam gets a copy but no line";
+    EXPECT_TRUE(everyCopyHasLine(settings("QUARANTINE_SPAM\nLOG_SPAM\nDONT_LOG_WLIST_FROM\nDONT_QUARANTINE_WLIST_FROM\n")));
+    EXPECT_TRUE(everyCopyHasLine(settings("LOG_SPAM\n"))) << "nothing is quarantined";
+}
+
+TEST(TreeNames, EachDepthTakesWhatThePluginWrites) {
+    StoreStamp s{};
+    EXPECT_EQ(classifyEntry("spamlog.log", false, 0, nullptr), TreeEntry::spamLog);
+    EXPECT_EQ(classifyEntry("MAILLOG.LOG", false, 2, nullptr), TreeEntry::mailLog);
+    EXPECT_EQ(classifyEntry("030415-14250100.txt", false, 1, &s), TreeEntry::copy);
+    EXPECT_EQ(s.day, 15);
+    EXPECT_EQ(classifyEntry("030415-1425010.txt", false, 0, nullptr), TreeEntry::foreign);
+    EXPECT_EQ(classifyEntry("notes.txt", false, 0, nullptr), TreeEntry::foreign);
+    EXPECT_EQ(classifyEntry("spamlog.log.bak", false, 0, nullptr), TreeEntry::foreign);
+    EXPECT_EQ(classifyEntry("pop3server", true, 0, nullptr), TreeEntry::outputDir);
+    EXPECT_EQ(classifyEntry("alice", true, 1, nullptr), TreeEntry::outputDir);
+    EXPECT_EQ(classifyEntry("deeper", true, 2, nullptr), TreeEntry::foreign) << "below the user directory";
+    WeekName w{};
+    EXPECT_EQ(classifyTopEntry("200315", true, &w), TopEntry::week);
+    EXPECT_EQ(classifyTopEntry("200315", false, &w), TopEntry::other) << "a file where a week should be";
+    EXPECT_EQ(classifyTopEntry("200399", true, &w), TopEntry::other);
+    EXPECT_EQ(classifyTopEntry("Config.dat", false, &w), TopEntry::settingsFile);
+}
+
+}  // namespace
+}  // namespace store
+}  // namespace brindlow
