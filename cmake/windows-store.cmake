@@ -20,3 +20,6 @@ add_test(NAME wine_store
     $<TARGET_FILE:store_wine_tests> ${CMAKE_BINARY_DIR}/store-wine-keep ${BRINDLOW_PYTHON3})
 set_tests_properties(wine_store PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "WINEPREFIX=${BRINDLOW_WINEPREFIX};BRINDLOW_DLL=$<TARGET_FILE:brindlow>;BRINDLOW_STORE=$<TARGET_FILE:brindlow-store>")
+
+# The store tool ships in the zip beside the other two.
+install(TARGETS brindlow-store RUNTIME DESTINATION .)

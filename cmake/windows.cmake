@@ -16,7 +16,8 @@ add_library(brindlow SHARED src/host/brindlow.def src/host/brindlow.rc)
 set_target_properties(brindlow PROPERTIES PREFIX "" OUTPUT_NAME brindlow)
 target_link_libraries(brindlow PRIVATE -Wl,--whole-archive brindlow_edge -Wl,--no-whole-archive
   brindlow_winos brindlow_core ${BRINDLOW_STATIC_RUNTIME} user32 kernel32)
-target_link_options(brindlow PRIVATE -Wl,--enable-stdcall-fixup)
+# Stripped: the static runtime brings its debug information along otherwise.
+target_link_options(brindlow PRIVATE -Wl,--enable-stdcall-fixup -s)
 
 # The host stand-in: plays Korvane for tests and tools.
 file(GLOB BRINDLOW_STANDIN_SOURCES CONFIGURE_DEPENDS tools/standin/*.cpp)

@@ -6,7 +6,7 @@ DEMO_SHELL := xvfb-run -a -s "-screen 0 1024x768x24" sh -c
 .PHONY: brindlow-tools demo dist
 
 brindlow-tools: bootstrap $(WIN)/CMakeCache.txt
-	cmake --build $(WIN) -j $(JOBS) --target brindlow brindlow-replay brindlow-check
+	cmake --build $(WIN) -j $(JOBS) --target brindlow brindlow-replay brindlow-check brindlow-store
 
 # A fresh copy of samples/ (with the two generated messages) and of samples/config/, so
 # every demo starts from an empty tree. The Wine prefix is made on first use.
@@ -33,7 +33,7 @@ demo: brindlow-tools
 	@for log in $$(cd $(DEMO)/config && find . -name '*.log' -printf '%P\n' | sort); do \
 	  echo; echo "== $$log"; tr -d '\r' < $(DEMO)/config/$$log; done
 
-# The zip holds brindlow.dll, default_config.dat, the two tools and README.md.
+# The zip holds brindlow.dll, default_config.dat, the three tools and README.md.
 dist: brindlow-tools
 	rm -rf $(WIN)/package
 	cd $(WIN) && cpack -G ZIP --config CPackConfig.cmake
