@@ -1,5 +1,5 @@
 // The Windows side of the OS table: the C runtime's streams in the modes the core
-// asks for, _mkdir, ReadFile on the host's handle, time(), MessageBoxA,
+// asks for, _mkdir, ReadFile on the host's handle, the system clock, MessageBoxA,
 // GetModuleFileNameA and the module's critical section. Used by the module edge only.
 #pragma once
 

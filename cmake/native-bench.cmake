@@ -1,0 +1,12 @@
+# The native benchmark of the pure per-message work (Google Benchmark, Debian's
+# libbenchmark-dev). Off by default so an ordinary native build needs no benchmark
+# library; `make bench` turns it on in its own build directory. Never a CTest test.
+option(BRINDLOW_BENCH "Build the native benchmark bench/core_bench (needs libbenchmark-dev)" OFF)
+if(BRINDLOW_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(core_bench bench/core_bench.cpp)
+  target_link_libraries(core_bench PRIVATE brindlow_core benchmark::benchmark)
+  # Every malloc, calloc and realloc of the core's objects and of the benchmark itself
+  # goes through the benchmark's counting wrappers.
+  target_link_options(core_bench PRIVATE -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc)
+endif()
