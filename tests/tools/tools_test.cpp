@@ -13,68 +13,17 @@
 
 namespace {
 
-struct ToolRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string out, err;
-    bool finished = false;
-};
-
-std::string quoted(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-    std::string out = "\"";
-    for (char c : arg) {
-        if (c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+using ToolRun = standin::ProgramRun;
 
 std::string toolPath(const char* variable) {
     const char* path = std::getenv(variable);
     return path ? standin::windowsPath(path) : std::string();
 }
 
-HANDLE inheritableFile(const std::string& path) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Runs a program with its output in files of the scratch folder; kills it after
-// timeoutMs (finished stays false then).
+// Runs a tool; the tools write text mode, so its output is compared with plain line feeds.
 ToolRun runTool(const std::string& exe, const std::vector<std::string>& args, const std::string& scratch,
-            DWORD timeoutMs = 60000) {
-    ToolRun run;
-    std::string line = quoted(exe);
-    for (const std::string& a : args) line += " " + quoted(a);
-    const std::string outPath = scratch + "stdout.txt", errPath = scratch + "stderr.txt";
-    HANDLE out = inheritableFile(outPath), err = inheritableFile(errPath);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi{};
-    std::vector<char> mutableLine(line.begin(), line.end());
-    mutableLine.push_back('\0');
-    if (CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &si, &pi)) {
-        if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-            run.finished = true;
-            GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        } else {
-            TerminateProcess(pi.hProcess, 99);
-            WaitForSingleObject(pi.hProcess, 5000);
-        }
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    standin::readFile(outPath, &run.out);
-    standin::readFile(errPath, &run.err);
-    // The tools write text mode: compare with plain line feeds.
+                DWORD timeoutMs = 60000) {
+    ToolRun run = standin::runProgram(exe, args, scratch, timeoutMs);
     for (std::string* text : {&run.out, &run.err})
         text->erase(std::remove(text->begin(), text->end(), '\r'), text->end());
     return run;

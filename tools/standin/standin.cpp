@@ -112,6 +112,83 @@ bool removeTree(const std::string& dir) {
     return RemoveDirectoryA(dir.c_str()) != 0;
 }
 
+namespace {
+
+std::wstring widen(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
+    w.resize(static_cast<size_t>(n - 1));
+    return w;
+}
+
+HANDLE inheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+std::string quotedArgument(const std::string& arg) {
+    // In quotes, with the backslashes before a quote (and before the closing one) doubled.
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+ProgramRun runProgram(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& scratchDir, DWORD timeoutMs) {
+    static std::atomic<unsigned> counter{0};
+    const std::string n = std::to_string(counter++);
+    const std::string outPath = scratchDir + "run" + n + ".out";
+    const std::string errPath = scratchDir + "run" + n + ".err";
+    std::string line = quotedArgument(exe);
+    for (const std::string& a : args) line += " " + quotedArgument(a);
+    std::wstring wide = widen(line);
+    HANDLE out = inheritableFile(outPath);
+    HANDLE err = inheritableFile(errPath);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    ProgramRun run;
+    if (!wide.empty() &&
+        CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        run.started = true;
+        if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+            run.finished = true;
+            GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        } else {
+            TerminateProcess(pi.hProcess, 0xDEAD);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    readFile(outPath, &run.out);
+    readFile(errPath, &run.err);
+    DeleteFileA(outPath.c_str());
+    DeleteFileA(errPath.c_str());
+    return run;
+}
+
 // ---------------------------------------------------------------- PluginApi
 
 bool PluginApi::load(const std::string& dllPath, bool byOrdinal) {

@@ -38,6 +38,20 @@ bool directoryExists(const std::string& path);
 std::vector<std::string> listTree(const std::string& dir);
 bool removeTree(const std::string& dir);
 
+// A child program's run: its exit code and what it wrote to stdout and stderr.
+struct ProgramRun {
+    bool started = false;
+    bool finished = false;  // false: killed after the timeout (or never started)
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out, err;
+};
+// One argument quoted as CommandLineToArgvW reads it back.
+std::string quotedArgument(const std::string& arg);
+// Runs exe with the arguments (UTF-8) and its output in two files of scratchDir (a
+// folder ending in a backslash); kills it after timeoutMs.
+ProgramRun runProgram(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& scratchDir, DWORD timeoutMs = 60000);
+
 // The plug-in's exports as the host calls them.
 struct PluginApi {
     using CheckVersion = int32_t(__cdecl*)(const char*);

@@ -41,66 +41,15 @@ std::wstring widen(const std::string& utf8) {
     return w;
 }
 
-struct ToolRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string out, err;
-};
+using ToolRun = standin::ProgramRun;
 
-// One argument as CommandLineToArgvW reads it back: in quotes, with the backslashes
-// before a quote (and before the closing one) doubled.
-std::string quoted(const std::string& arg) {
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, '\\');
-    return out + "\"";
-}
-
-// Runs brindlow-store with the given arguments (UTF-8, each quoted), its output in
-// files, and kills it when it takes longer than a minute.
+// Runs brindlow-store with the given arguments (UTF-8), failing the test when it cannot
+// start or takes longer than a minute.
 ToolRun runStore(const std::string& folder, const std::vector<std::string>& args) {
-    static int counter = 0;
-    std::string outPath = folder + "out" + std::to_string(counter) + ".txt";
-    std::string errPath = folder + "err" + std::to_string(counter++) + ".txt";
-    std::string line = "\"" + standin::windowsPath(std::getenv("BRINDLOW_STORE")) + "\"";
-    for (const std::string& a : args) line += " " + quoted(a);
-    std::wstring wide = widen(line);
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi{};
-    ToolRun run;
-    if (CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
-            TerminateProcess(pi.hProcess, 0xDEAD);
-            ADD_FAILURE() << "brindlow-store did not finish within a minute: " << line;
-        }
-        GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    } else {
-        ADD_FAILURE() << "cannot start " << line << " (error " << GetLastError() << ")";
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    standin::readFile(outPath, &run.out);
-    standin::readFile(errPath, &run.err);
-    DeleteFileA(outPath.c_str());
-    DeleteFileA(errPath.c_str());
+    const std::string exe = standin::windowsPath(std::getenv("BRINDLOW_STORE"));
+    ToolRun run = standin::runProgram(exe, args, folder, 60000);
+    if (!run.started) ADD_FAILURE() << "cannot start " << exe;
+    else if (!run.finished) ADD_FAILURE() << "brindlow-store did not finish within a minute";
     return run;
 }
 
