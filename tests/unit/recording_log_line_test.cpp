@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_os.h"
+#include "log_line_text.h"
 #include "recording/header_capture.h"
 #include "recording_fixture.h"
 
@@ -19,21 +20,12 @@ namespace brindlow {
 namespace {
 
 using testing_support::caseName;
+using testing_support::lineBytes;
 using testing_support::show;
 using testing_support::TestConfig;
 using testing_support::TestMessage;
 
 constexpr char kFormat[] = "%.99s %c%c%c%-27s%-*.*s %-*.*s %-*.*s %.*s %.*s\n";
-
-std::string lineBytes(const LogLineSegments& line) {
-    std::string out;
-    for (int i = 0; i < line.count; ++i) {
-        const LogSegment& s = line.segments[i];
-        if (s.text != nullptr) out.append(s.text, static_cast<size_t>(s.length));
-        else out.append(static_cast<size_t>(s.length), ' ');
-    }
-    return out;
-}
 
 struct Widths {
     int32_t from, subject, to, fullFrom, fullSubject;

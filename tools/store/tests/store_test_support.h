@@ -7,6 +7,7 @@
 #include <string>
 
 #include "recording/header_capture.h"
+#include "log_line_text.h"
 #include "recording/log_line.h"
 #include "store_log_line.h"
 #include "store_text.h"
@@ -49,11 +50,7 @@ inline Composed compose(const Message& m, const LogWidths& w, const char* stamp 
     LogLineSegments segments;
     composeLogLine(f, segments);
     Composed c;
-    for (int i = 0; i < segments.count; ++i) {
-        const LogSegment& s = segments.segments[i];
-        if (s.text != nullptr) c.line.append(s.text, static_cast<size_t>(s.length));
-        else c.line.append(static_cast<size_t>(s.length), ' ');
-    }
+    c.line = testing_support::lineBytes(segments);
     c.line.pop_back();  // the line feed
     auto shown = [](const char* text, int32_t width) {
         std::string s = text;
