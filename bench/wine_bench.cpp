@@ -16,9 +16,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/win/threads.h"
 #include "bench_stats.h"
 #include "pure_work.h"
 #include "standin.h"
@@ -792,7 +792,7 @@ void Bench::newWeek() {
 double runThreads(int count, int perThread, const std::function<void(int)>& work) {
     HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
+    std::vector<brindlow::win::Thread> threads;
     for (int t = 0; t < count; ++t) {
         threads.emplace_back([&, t] {
             ready.fetch_add(1);
@@ -803,7 +803,7 @@ double runThreads(int count, int perThread, const std::function<void(int)>& work
     while (ready.load() < count) Sleep(0);
     const double begin = secondsNow();
     SetEvent(start);
-    for (std::thread& t : threads) t.join();
+    for (brindlow::win::Thread& t : threads) t.join();
     const double end = secondsNow();
     CloseHandle(start);
     return end - begin;

@@ -1,6 +1,9 @@
 # Windows build: brindlow.dll, the host stand-in library, and the test programs that
 # CTest runs under Wine with a private prefix.
 set(BRINDLOW_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+# Every binary says it needs Windows XP (5.1), the oldest Windows its imports exist on.
+add_link_options(-Wl,--major-os-version,5,--minor-os-version,1
+  -Wl,--major-subsystem-version,5,--minor-subsystem-version,1)
 
 # The OS table's Windows side on its own, so test programs can drive the core through
 # the real C runtime and Win32 calls without the module's exports.
@@ -22,8 +25,12 @@ target_link_options(brindlow PRIVATE -Wl,--enable-stdcall-fixup -s)
 # The host stand-in: plays Korvane for tests and tools.
 file(GLOB BRINDLOW_STANDIN_SOURCES CONFIGURE_DEPENDS tools/standin/*.cpp)
 add_library(korvane_standin STATIC ${BRINDLOW_STANDIN_SOURCES})
-target_include_directories(korvane_standin PUBLIC tools/standin src)
+target_include_directories(korvane_standin PUBLIC tools/standin tools src)
 target_link_libraries(korvane_standin PUBLIC user32 kernel32)
+
+# GoogleTest's Notification uses std::mutex, which the win32 thread model lacks; our
+# own port header, ahead of GoogleTest's empty one, gives it one on a Win32 event.
+target_include_directories(gtest BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/tests/support/gtest-win32)
 
 # One private Wine prefix for the whole run, made once before the tests run in parallel.
 set(BRINDLOW_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)

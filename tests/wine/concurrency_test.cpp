@@ -5,8 +5,8 @@
 #include <chrono>
 #include <map>
 #include <set>
-#include <thread>
 
+#include "common/win/threads.h"
 #include "plugin_fixture.h"
 #include "reliability_support.h"
 
@@ -107,7 +107,7 @@ TEST_F(Concurrency, ThreadsRecordEveryMessageOnceAndWhole) {
     ASSERT_TRUE(CreateDirectoryA(bodyDir.c_str(), nullptr));
     std::atomic<int> badBodies{0}, ready{0};
     std::atomic<bool> go{false};
-    std::vector<std::thread> senders;
+    std::vector<brindlow::win::Thread> senders;
     for (int t = 0; t < kThreads; ++t) {
         senders.emplace_back([&, t] {
             standin::HostMessage m;
@@ -135,7 +135,7 @@ TEST_F(Concurrency, ThreadsRecordEveryMessageOnceAndWhole) {
     while (ready < kThreads) Sleep(1);
     std::atomic<bool> sending{true};
     std::atomic<int> loads{0}, badIds{0};
-    std::thread loader([&] {
+    brindlow::win::Thread loader([&] {
         int32_t last = ids[kConfigs - 1];
         while (sending) {
             for (const std::string& dir : churnDirs) {
@@ -150,7 +150,7 @@ TEST_F(Concurrency, ThreadsRecordEveryMessageOnceAndWhole) {
     });
     const auto start = std::chrono::steady_clock::now();
     go = true;
-    for (std::thread& s : senders) s.join();
+    for (brindlow::win::Thread& s : senders) s.join();
     sending = false;
     loader.join();
     const auto sent = std::chrono::steady_clock::now();

@@ -3,8 +3,8 @@
 // part-way, a full disk (tests/wine/with-tmpfs). Every other message must stay whole.
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
+#include "common/win/threads.h"
 #include "plugin_fixture.h"
 #include "reliability_support.h"
 
@@ -166,11 +166,11 @@ TEST_F(Faults, ALogHeldOpenByAnotherProcessWithoutSharing) {
 // source goes away would; ReadFile then fails with ERROR_BROKEN_PIPE.
 struct PipeMessage {
     HANDLE read = nullptr, write = nullptr;
-    std::thread writer;
+    brindlow::win::Thread writer;
 
     explicit PipeMessage(const std::string& bytes) {
         if (!CreatePipe(&read, &write, nullptr, 4096)) return;
-        writer = std::thread([this, bytes] {
+        writer = brindlow::win::Thread([this, bytes] {
             size_t done = 0;
             while (done < bytes.size()) {
                 DWORD wrote = 0;

@@ -7,11 +7,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/win/threads.h"
 #include "classification.h"
 #include "mail_source.h"
 #include "manifest.h"
@@ -441,25 +440,25 @@ int run(int argc, char** argv) {
                               (options.progress == -1 && jobs.size() > kScreenful &&
                                _isatty(_fileno(stderr)));
     std::atomic<size_t> next{0}, done{0};
-    std::mutex failuresLock;
+    brindlow::win::Lock failuresLock;
     std::vector<std::string> failures;
     auto worker = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             std::string error;
             if (!sendJob(jobs[i], api, configId, &error)) {
-                std::lock_guard<std::mutex> guard(failuresLock);
+                brindlow::win::LockGuard guard(failuresLock);
                 failures.push_back(error);
             }
             ++done;
         }
     };
-    std::vector<std::thread> threads;
+    std::vector<brindlow::win::Thread> threads;
     for (int t = 0; t < options.threads; ++t) threads.emplace_back(worker);
     while (showProgress && done < jobs.size()) {
         drawProgress(done, jobs.size());
         Sleep(100);
     }
-    for (std::thread& t : threads) t.join();
+    for (brindlow::win::Thread& t : threads) t.join();
     if (showProgress) {
         drawProgress(done, jobs.size());
         std::fputc('\n', stderr);

@@ -323,12 +323,12 @@ BoxWatcher::~BoxWatcher() {
 }
 
 std::vector<SeenBox> BoxWatcher::seen() {
-    std::lock_guard<std::mutex> guard(mutex_);
+    brindlow::win::LockGuard guard(mutex_);
     return boxes_;
 }
 
 void BoxWatcher::clear() {
-    std::lock_guard<std::mutex> guard(mutex_);
+    brindlow::win::LockGuard guard(mutex_);
     boxes_.clear();
 }
 
@@ -336,7 +336,7 @@ bool BoxWatcher::waitFor(size_t n, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(mutex_);
+            brindlow::win::LockGuard guard(mutex_);
             size_t pressed = 0;
             for (const SeenBox& b : boxes_) pressed += b.pressed;
             if (pressed >= n) return true;
@@ -416,7 +416,7 @@ void BoxWatcher::scan() {
         {
             // Recorded before the press: the call that showed the box returns as soon
             // as the click lands, and its caller may look at once.
-            std::lock_guard<std::mutex> guard(mutex_);
+            brindlow::win::LockGuard guard(mutex_);
             boxes_.push_back(seen);
         }
         if (children.okButton != nullptr) SendMessageA(children.okButton, BM_CLICK, 0, 0);

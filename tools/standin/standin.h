@@ -14,11 +14,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/win/threads.h"
 #include "host/records.h"
 
 namespace standin {
@@ -156,10 +155,10 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> echo_{false};
-    std::mutex mutex_;
+    brindlow::win::Lock mutex_;
     std::vector<SeenBox> boxes_;
     std::vector<HWND> handled_;
-    std::thread thread_;
+    brindlow::win::Thread thread_;
 };
 
 }  // namespace standin
