@@ -1,6 +1,6 @@
 # Windows build: the user's tools brindlow-replay and brindlow-check, their tests under
 # Wine, and the distribution zip (CPack) with the DLL, a commented default settings file,
-# the tools and the README.
+# the tools and the texts for Windows users, and the test of that zip.
 
 # nlohmann-json is header-only. Only its own folder joins the cross build's include path,
 # through a folder in the build tree that holds nothing else: /usr/include itself holds
@@ -52,13 +52,24 @@ set(BRINDLOW_VERSION ${CMAKE_MATCH_1})
 
 install(FILES $<TARGET_FILE:brindlow> DESTINATION .)
 install(TARGETS brindlow-replay brindlow-check RUNTIME DESTINATION .)
-install(FILES tools/dist/default_config.dat README.md DESTINATION .)
+# The texts are CR LF files for Notepad (README.md stays beside the source).
+install(FILES tools/dist/default_config.dat tools/dist/README.txt tools/dist/CHANGES.txt
+  tools/dist/THIRD-PARTY-NOTICES.txt LICENSE.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME brindlow)
 set(CPACK_PACKAGE_VENDOR "Brindlow developers")
 set(CPACK_PACKAGE_VERSION ${BRINDLOW_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Brindlow: activity log and quarantine copies for Korvane")
-set(CPACK_PACKAGE_FILE_NAME brindlow-${BRINDLOW_VERSION}-win32)
+set(BRINDLOW_PACKAGE_FILE_NAME brindlow-${BRINDLOW_VERSION}-win32)
+set(CPACK_PACKAGE_FILE_NAME ${BRINDLOW_PACKAGE_FILE_NAME})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
+
+# The zip that `make dist` would make, packed into a folder of the test's own. (CPack's
+# own CPACK_PACKAGE_FILE_NAME names the source package once include(CPack) has run.)
+add_test(NAME dist_zip COMMAND ${CMAKE_COMMAND}
+  -DCPACK=${CMAKE_CPACK_COMMAND} -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DPACKAGE=${BRINDLOW_PACKAGE_FILE_NAME}
+  -DWORK=${CMAKE_BINARY_DIR}/dist-zip-test -P ${CMAKE_SOURCE_DIR}/tests/dist/zip_test.cmake)
+set_tests_properties(dist_zip PROPERTIES TIMEOUT 120)

@@ -33,7 +33,9 @@ demo: brindlow-tools
 	@for log in $$(cd $(DEMO)/config && find . -name '*.log' -printf '%P\n' | sort); do \
 	  echo; echo "== $$log"; tr -d '\r' < $(DEMO)/config/$$log; done
 
-# The zip holds brindlow.dll, default_config.dat, the three tools and README.md.
+# The zip holds brindlow.dll, default_config.dat, the three tools and the texts for
+# Windows users (README.txt, CHANGES.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt); the
+# dist_zip test of the Windows build checks exactly that.
 dist: brindlow-tools
 	rm -rf $(WIN)/package
 	cd $(WIN) && cpack -G ZIP --config CPackConfig.cmake
