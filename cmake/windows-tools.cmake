@@ -27,9 +27,6 @@ add_executable(brindlow-replay tools/replay/replay_main.cpp)
 target_link_libraries(brindlow-replay PRIVATE brindlow_replay_parts korvane_standin
   ${BRINDLOW_STATIC_RUNTIME})
 
-add_executable(brindlow-check tools/check/check_main.cpp tools/check/settings_advice.cpp)
-target_include_directories(brindlow-check PRIVATE tools/check)
-target_link_libraries(brindlow-check PRIVATE brindlow_winos ${BRINDLOW_STATIC_RUNTIME})
 
 # The tools run as child processes of a test program, and over the real samples.
 brindlow_wine_test(wine_tools tests/tools/tools_test.cpp TIMEOUT 240)

@@ -130,16 +130,24 @@ void readSettingsLines(Os& os, OsFile* file, ConfigRecord& record, SettingsPiece
     char line[kSettingsLineCapacity];
     int lineNumber = 0;
     bool previousEndedLine = true;
-    while (os.readLine(file, line, kSettingsLineCapacity)) {
+    for (;;) {
+        // fgets says nothing of how much it read, and a NUL byte from the file looks
+        // like the end of the text. Filled with line feeds first, the buffer's last
+        // NUL is the one fgets put after the last byte it read, wherever the file's
+        // own NULs are.
+        std::memset(line, '\n', sizeof line);
+        if (!os.readLine(file, line, kSettingsLineCapacity)) break;
+        size_t length = sizeof line - 1;
+        while (length > 0 && line[length] != '\0') --length;
+
         // A piece that does not end in a line feed filled the read; the next piece is
-        // the rest of the same line. (A NUL inside a line hides what follows it, as it
-        // does from every C-string consumer of the piece.)
+        // the rest of the same line. (A NUL inside a line hides what follows it from
+        // the verdict and the box, as it does from every C-string consumer.)
         bool continues = !previousEndedLine;
         if (!continues) ++lineNumber;
-        size_t length = boundedLength(line, kSettingsLineCapacity);
         previousEndedLine = length > 0 && line[length - 1] == '\n';
 
-        SettingsPiece piece{line, lineNumber, continues, judgeSettingsLine(line)};
+        SettingsPiece piece{line, lineNumber, continues, judgeSettingsLine(line), length};
         applySettingsVerdict(record, piece.verdict);
         if (visit != nullptr) visit(context, piece);
     }

@@ -71,6 +71,9 @@ struct SettingsPiece {
     int lineNumber;       // physical line in the file, from 1
     bool continuesLine;   // a later piece of a line that did not fit one read
     SettingsLineVerdict verdict;
+    // The bytes the read delivered, NUL bytes of the file included: text[0, length) is
+    // the whole read, longer than the C string when the piece holds a NUL.
+    size_t length = 0;
 };
 
 // Called once per piece, after the piece has been applied to the record. The piece's

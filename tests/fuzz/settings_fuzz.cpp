@@ -117,14 +117,18 @@ struct SeenPiece {
     int lineNumber;
     bool continuesLine;
     SettingsLineVerdict verdict;
+    std::string delivered;  // every byte of the read, NULs included
 };
 
 void collect(void* context, const SettingsPiece& piece) {
     const size_t length = strnlen(piece.text, kSettingsLineCapacity);
     FUZZ_CHECK(length < static_cast<size_t>(kSettingsLineCapacity),
                "a piece is longer than a read can deliver");
+    FUZZ_CHECK(piece.length >= length && piece.length < static_cast<size_t>(kSettingsLineCapacity),
+               "a piece's length is outside what the read delivered");
     static_cast<std::vector<SeenPiece>*>(context)->push_back(
-        {std::string(piece.text, length), piece.lineNumber, piece.continuesLine, piece.verdict});
+        {std::string(piece.text, length), piece.lineNumber, piece.continuesLine, piece.verdict,
+         std::string(piece.text, piece.length)});
 }
 
 }  // namespace
@@ -167,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(os.calls.front() == std::string("open r ") + kFile, "first call " + os.calls.front());
     }
 
-    // Piece by piece, with the line numbering the check tool shows.
+    // Piece by piece, with the line numbering the check tool shows: physical lines,
+    // whatever NUL bytes they hold.
     {
         FakeOs os;
         os.addDirectory("C:\\cfg");
@@ -189,11 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string wantText = rawPieces[i].c_str();
             const SeenPiece& s = seen[i];
             FUZZ_CHECK(s.text == wantText, "piece " + std::to_string(i) + ": " + gotWant(s.text, wantText));
+            FUZZ_CHECK(s.delivered == rawPieces[i],
+                       "bytes of piece " + std::to_string(i) + ": " + gotWant(s.delivered, rawPieces[i]));
             if (previousEnded) ++lineNumber;
             FUZZ_CHECK(s.continuesLine == !previousEnded, "continuesLine of piece " + std::to_string(i));
             FUZZ_CHECK(s.lineNumber == lineNumber,
                        "line number: got " + std::to_string(s.lineNumber) + ", want " + std::to_string(lineNumber));
-            previousEnded = !wantText.empty() && wantText.back() == '\n';
+            previousEnded = !rawPieces[i].empty() && rawPieces[i].back() == '\n';
 
             const ModelVerdict& v = wantVerdicts[i];
             FUZZ_CHECK(s.verdict.kind == v.kind, "verdict kind of " + show(wantText));

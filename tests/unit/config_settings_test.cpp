@@ -408,6 +408,43 @@ TEST_F(SettingsFile, PiecesOfOneLineShareItsNumber) {
     EXPECT_TRUE(os.boxes.empty()) << "only readSettingsFile shows boxes";
 }
 
+// A NUL byte hides the rest of its line from the verdict and the box, but the line
+// still ends at its line feed: the next line keeps its own number.
+TEST_F(SettingsFile, ANulByteEndsNeitherItsLineNorTheNumbering) {
+    const std::string bytes = std::string("LOG_SPAM\0junk\nLOG_SAPM\n\0\nx\0", 27) + repeat(1100, 'y') +
+                              "\nWIDTH_TO 3\n";
+    os.addFile(kConfigPath, bytes);
+    char path[kSettingsPathCapacity];
+    OsFile* file = openSettingsFile(os, kDirectory.c_str(), path);
+    ASSERT_NE(file, nullptr);
+    struct Delivered {
+        std::vector<SeenPiece> pieces;
+        std::vector<std::string> bytes;  // each read whole, NULs included
+    } got;
+    readSettingsLines(
+        os, file, record,
+        [](void* context, const SettingsPiece& piece) {
+            auto* d = static_cast<Delivered*>(context);
+            collectPiece(&d->pieces, piece);
+            d->bytes.emplace_back(piece.text, piece.length);
+        },
+        &got);
+    EXPECT_EQ(got.pieces, (std::vector<SeenPiece>{
+                              {1, false, "LOG_SPAM", kApplied},
+                              {2, false, "LOG_SAPM\n", kUnknown},
+                              {3, false, "", kUnknown},
+                              {4, false, "x", kUnknown},
+                              {4, true, repeat(79, 'y') + "\n", kUnknown},
+                              {5, false, "WIDTH_TO 3\n", kApplied},
+                          }));
+    const std::string longPiece = std::string("x\0", 2) + repeat(1021, 'y');
+    EXPECT_EQ(got.bytes, (std::vector<std::string>{std::string("LOG_SPAM\0junk\n", 14), "LOG_SAPM\n",
+                                                   std::string("\0\n", 2), longPiece,
+                                                   repeat(79, 'y') + "\n", "WIDTH_TO 3\n"}));
+    EXPECT_EQ(record.logSpam, 1);
+    EXPECT_EQ(record.widthTo, 3);
+}
+
 TEST_F(SettingsFile, LinesApplyWithoutAVisitor) {
     os.addFile(kConfigPath, "LOG_SPAM\nnoise\n");
     char path[kSettingsPathCapacity];

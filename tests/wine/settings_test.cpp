@@ -2,6 +2,8 @@
 // Windows OS table (real fopen text mode, real boxes), and the registry and the
 // warning box through the real DLL.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "config/registry.h"
 #include "config/settings.h"
@@ -60,6 +62,44 @@ TEST_F(SettingsOnWindows, CtrlZEndsTheFileInTextMode) {
     ConfigRecord r = read(makeConfigDir("z", "LOG_SPAM\r\n\x1aLOG_NON_SPAM\r\nbogus\r\n"));
     EXPECT_EQ(r.logSpam, 1);
     EXPECT_EQ(r.logNonSpam, 0);
+}
+
+// The real fgets writes only what it read and its NUL, so a NUL byte of the file leaves
+// the line numbering alone; the verdicts are those of the text before the NUL.
+TEST_F(SettingsOnWindows, ANulByteKeepsTheLineNumbers) {
+    const std::string dir = makeConfigDir("nul");
+    ASSERT_TRUE(standin::writeFile(dir + "config.dat",
+                                   std::string("LOG_SPAM\0junk\r\nLOG_SAPM\r\n\0\r\nWIDTH_TO 3\r\n", 40)));
+    char path[brindlow::kSettingsPathCapacity];
+    brindlow::OsFile* file = brindlow::openSettingsFile(os, dir.c_str(), path);
+    ASSERT_NE(file, nullptr);
+    struct Seen {
+        int line;
+        bool continues;
+        std::string bytes;
+    };
+    std::vector<Seen> seen;
+    ConfigRecord record{};
+    brindlow::setDefaults(record);
+    brindlow::readSettingsLines(
+        os, file, record,
+        [](void* context, const brindlow::SettingsPiece& piece) {
+            static_cast<std::vector<Seen>*>(context)->push_back(
+                {piece.lineNumber, piece.continuesLine, std::string(piece.text, piece.length)});
+        },
+        &seen);
+    ASSERT_EQ(seen.size(), 4u);
+    const Seen want[] = {{1, false, std::string("LOG_SPAM\0junk\n", 14)},
+                         {2, false, "LOG_SAPM\n"},
+                         {3, false, std::string("\0\n", 2)},
+                         {4, false, "WIDTH_TO 3\n"}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].line, want[i].line) << i;
+        EXPECT_EQ(seen[i].continues, want[i].continues) << i;
+        EXPECT_EQ(seen[i].bytes, want[i].bytes) << i;
+    }
+    EXPECT_EQ(record.logSpam, 1);
+    EXPECT_EQ(record.widthTo, 3);
 }
 
 TEST_F(SettingsOnWindows, FileFindingOrder) {

@@ -1,12 +1,13 @@
 // Advice on settings lines, built on the plug-in's own judgeSettingsLine and key table so
-// the check never disagrees with the plug-in. Called by brindlow-check; a line it cannot
-// place gets no likely key rather than a wild one.
+// the check never disagrees with the plug-in. Called by brindlow-check's report; a line
+// it cannot place gets no likely key rather than a wild one.
 #include "settings_advice.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "safe_text.h"
 
 namespace brindlow {
 namespace check {
@@ -14,7 +15,6 @@ namespace check {
 namespace {
 
 constexpr int kLikelyKeyEdits = 2;
-constexpr size_t kShownBytes = 80;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -113,31 +113,52 @@ const SettingsKey* likelyKeyFor(const char* text) {
     return bestEdits <= kLikelyKeyEdits ? best : nullptr;
 }
 
-std::string showLine(const char* text) {
-    std::string line = text;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    std::string out = "\"";
-    size_t shown = 0;
-    for (unsigned char c : line) {
-        if (shown++ == kShownBytes) {
-            out += "...";
+std::string showLine(std::string_view ansi, const AnsiDecoder& decode) {
+    if (!ansi.empty() && ansi.back() == '\n') ansi.remove_suffix(1);
+    const std::string text = decode(ansi);
+    // Cut between characters, never inside one: a UTF-8 character starts at every byte
+    // that is not a continuation byte.
+    size_t end = 0, characters = 0;
+    while (end < text.size()) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kShownCharacters)
             break;
-        }
-        if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == '"' || c == '\\') out += std::string("\\") + static_cast<char>(c);
-        else if (c < 0x20 || c >= 0x7f) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
+        ++end;
     }
+    std::string out = "\"";
+    tools::appendSafeText(out, std::string_view(text).substr(0, end));
+    if (end < text.size()) out += "...";
     return out + "\"";
 }
 
-LineAdvice adviseLine(const SettingsPiece& piece) {
+namespace {
+
+// What a NUL byte in the piece hides; empty when the piece holds none.
+std::string nulNote(const SettingsPiece& piece) {
+    const size_t before = std::strlen(piece.text);
+    if (piece.length <= before) return std::string();
+    size_t hidden = piece.length - before - 1;
+    if (piece.text[piece.length - 1] == '\n' && hidden > 0) --hidden;  // the line end is still read
+    std::string note = before == 0 ? std::string("a NUL byte begins it")
+                                   : "a NUL byte follows its first " + std::to_string(before) +
+                                         " byte" + (before == 1 ? "" : "s");
+    note += ": the plug-in reads the line only up to it";
+    if (hidden > 0)
+        note += ", so the " + std::to_string(hidden) + " byte" + (hidden == 1 ? "" : "s") +
+                " after it " + (hidden == 1 ? "is" : "are") + " not read";
+    return note;
+}
+
+void addNote(LineAdvice& advice, const std::string& note) {
+    if (note.empty()) return;
+    if (advice.kind == LineAdvice::none) {
+        advice.kind = LineAdvice::note;
+        advice.text = note;
+    } else {
+        advice.text += "; " + note;
+    }
+}
+
+LineAdvice adviseVerdict(const SettingsPiece& piece, const AnsiDecoder& decode) {
     LineAdvice advice;
     const std::string line = lineText(piece.text);
     const char* longLine =
@@ -204,10 +225,18 @@ LineAdvice adviseLine(const SettingsPiece& piece) {
             advice.likelyKey = &key;
             advice.text = std::string(key.key) + " becomes " + std::to_string(piece.verdict.value) +
                           ": the number is read right after the key (blanks allowed), and " +
-                          showLine(rest.c_str()) + " is not read";
+                          showLine(rest, decode) + " is not read";
             return advice;
         }
     }
+    return advice;
+}
+
+}  // namespace
+
+LineAdvice adviseLine(const SettingsPiece& piece, const AnsiDecoder& decode) {
+    LineAdvice advice = adviseVerdict(piece, decode);
+    addNote(advice, nulNote(piece));
     return advice;
 }
 

@@ -3,12 +3,18 @@
 // other than they seem to. Plain rules; any bytes are acceptable input.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "config/settings.h"
 
 namespace brindlow {
 namespace check {
+
+// The settings file is read as the plug-in reads it, in the ANSI code page's bytes; this
+// turns such bytes into UTF-8 (win::utf8FromAnsi in the tool, a stand-in in tests).
+using AnsiDecoder = std::function<std::string(std::string_view ansi)>;
 
 struct LineAdvice {
     enum Kind { none, warning, note } kind = none;
@@ -27,14 +33,17 @@ const SettingsKey* likelyKeyFor(const char* line);
 
 // Advice for one piece. Unknown pieces (those the plug-in shows in a box) are warnings;
 // notes cover lines that are ignored although they name a key (white space before it),
-// flag lines that say more than the key (which is still turned on), and width lines
-// whose number is not read as written. continuesLine: the piece is the rest of a line
-// longer than one read.
-LineAdvice adviseLine(const SettingsPiece& piece);
+// flag lines that say more than the key (which is still turned on), width lines whose
+// number is not read as written, and pieces holding a NUL byte, after which the plug-in
+// reads nothing of the piece. Only a piece with continuesLine is called the rest of a
+// long line.
+LineAdvice adviseLine(const SettingsPiece& piece, const AnsiDecoder& decode);
 
-// The piece as a short printable text: quoted, line end dropped, control and high
-// bytes escaped, long texts cut with "...".
-std::string showLine(const char* text);
+// Settings-file bytes as a short text a person can read: decoded from the ANSI code
+// page, line end dropped, cut after kShownCharacters with "...", made safe by
+// tools::safeText and put in double quotes.
+constexpr size_t kShownCharacters = 80;
+std::string showLine(std::string_view ansi, const AnsiDecoder& decode);
 
 }  // namespace check
 }  // namespace brindlow

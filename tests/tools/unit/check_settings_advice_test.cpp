@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@ namespace check {
 namespace {
 
 using testing_support::show;
+
+// The bytes as they are: enough for ASCII lines, and it shows what the shown form adds.
+std::string asIs(std::string_view bytes) { return std::string(bytes); }
 
 TEST(SettingsAdvice, EditDistanceCountsSingleEditsAndSwaps) {
     const struct {
@@ -67,8 +71,8 @@ TEST(SettingsAdvice, LinesGetTheRightAdvice) {
         {"a width with a unit", "WIDTH_FROM 40px\n", N, "WIDTH_FROM", "WIDTH_FROM becomes 40"},
     };
     for (const AdviceCase& c : cases) {
-        SettingsPiece piece{c.line, 1, false, judgeSettingsLine(c.line)};
-        LineAdvice advice = adviseLine(piece);
+        SettingsPiece piece{c.line, 1, false, judgeSettingsLine(c.line), std::strlen(c.line)};
+        LineAdvice advice = adviseLine(piece, asIs);
         EXPECT_EQ(advice.kind, c.kind) << c.name << ": got " << kindName(advice.kind) << ", want "
                                        << kindName(c.kind) << " (" << advice.text << ")";
         const char* key = advice.likelyKey ? advice.likelyKey->key : nullptr;
@@ -82,18 +86,58 @@ TEST(SettingsAdvice, LinesGetTheRightAdvice) {
 
 TEST(SettingsAdvice, TheRestOfALongLineIsCalledSo) {
     const char* rest = "more words of a long comment\n";
-    SettingsPiece piece{rest, 4, true, judgeSettingsLine(rest)};
-    LineAdvice advice = adviseLine(piece);
+    SettingsPiece piece{rest, 4, true, judgeSettingsLine(rest), std::strlen(rest)};
+    LineAdvice advice = adviseLine(piece, asIs);
     EXPECT_EQ(advice.kind, LineAdvice::warning);
     EXPECT_NE(advice.text.find("longer than 1023 characters"), std::string::npos) << advice.text;
+
+    SettingsPiece first{rest, 4, false, judgeSettingsLine(rest), std::strlen(rest)};
+    EXPECT_EQ(adviseLine(first, asIs).text.find("longer than"), std::string::npos)
+        << "only a later piece is the rest of a line";
 }
 
-TEST(SettingsAdvice, LinesAreShownPrintably) {
-    EXPECT_EQ(showLine("LOG_SPAM\n"), "\"LOG_SPAM\"");
-    EXPECT_EQ(showLine("a\tb\r\n"), "\"a\\tb\\r\"");
-    EXPECT_EQ(showLine("\xEF\x01"), "\"\\xef\\x01\"");
-    std::string shown = showLine(std::string(500, 'x').c_str());
-    EXPECT_EQ(shown.size(), 80u + 5) << show(shown);
+// A NUL byte hides the rest of its piece from the plug-in; the advice says how much,
+// and adds to what the part before it draws.
+TEST(SettingsAdvice, ANulByteHidesTheRestOfItsPiece) {
+    const struct {
+        const char* name;
+        std::string bytes;  // the whole read, NULs included
+        LineAdvice::Kind kind;
+        const char* says;
+    } cases[] = {
+        {"after a flag", std::string("LOG_SPAM\0 off\n", 14), LineAdvice::note,
+         "a NUL byte follows its first 8 bytes: the plug-in reads the line only up to it, so the 4 "
+         "bytes after it are not read"},
+        {"after an unknown text", std::string("LOG_SAPM\0\n", 10), LineAdvice::warning,
+         "did you mean LOG_SPAM?; a NUL byte follows its first 8 bytes: the plug-in reads the line "
+         "only up to it"},
+        {"at the start", std::string("\0LOG_SPAM\n", 10), LineAdvice::warning,
+         "box; a NUL byte begins it: the plug-in reads the line only up to it, so the 8 bytes after "
+         "it are not read"},
+        {"one byte hidden, no line end", std::string("#\0x", 3), LineAdvice::note,
+         "follows its first 1 byte: the plug-in reads the line only up to it, so the 1 byte after "
+         "it is not read"},
+    };
+    for (const auto& c : cases) {
+        SettingsPiece piece{c.bytes.c_str(), 1, false, judgeSettingsLine(c.bytes.c_str()), c.bytes.size()};
+        LineAdvice advice = adviseLine(piece, asIs);
+        EXPECT_EQ(advice.kind, c.kind) << c.name << ": " << advice.text;
+        EXPECT_NE(advice.text.find(c.says), std::string::npos)
+            << c.name << ": got \"" << advice.text << "\", want it to say \"" << c.says << "\"";
+    }
+}
+
+TEST(SettingsAdvice, LinesAreShownSafely) {
+    EXPECT_EQ(showLine("LOG_SPAM\n", asIs), "\"LOG_SPAM\"");
+    EXPECT_EQ(showLine("a\tb\r\n", asIs), "\"a\tb\\x0D\"") << "a tab is shown as it is";
+    EXPECT_EQ(showLine("C:\\x1B\x1b", asIs), "\"C:\\\\x1B\\x1B\"") << "a backslash is doubled";
+    EXPECT_EQ(showLine("\xEF\x01", asIs), "\"\\xEF\\x01\"") << "bytes that are not UTF-8";
+    const auto twice = [](std::string_view b) { return std::string(b) + std::string(b); };
+    EXPECT_EQ(showLine("ab\n", twice), "\"abab\"") << "the decoder's text is what is shown";
+    std::string shown = showLine(std::string(500, 'x'), asIs);
+    EXPECT_EQ(shown, "\"" + std::string(kShownCharacters, 'x') + "...\"") << show(shown);
+    EXPECT_EQ(showLine(std::string(kShownCharacters, 'x'), asIs),
+              "\"" + std::string(kShownCharacters, 'x') + "\"") << "no cut at the bound";
 }
 
 }  // namespace

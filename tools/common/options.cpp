@@ -1,0 +1,348 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace brindlow {
+namespace tools {
+
+namespace {
+
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edit distance with adjacent transpositions (a typo's usual forms), ASCII case ignored.
+size_t editDistance(std::string_view a, std::string_view b) {
+    const size_t n = a.size(), m = b.size();
+    std::vector<size_t> before(m + 1), previous(m + 1), current(m + 1);
+    for (size_t j = 0; j <= m; ++j) previous[j] = j;
+    for (size_t i = 1; i <= n; ++i) {
+        current[0] = i;
+        for (size_t j = 1; j <= m; ++j) {
+            const bool same = foldAscii(a[i - 1]) == foldAscii(b[j - 1]);
+            size_t d = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && foldAscii(a[i - 1]) == foldAscii(b[j - 2]) &&
+                foldAscii(a[i - 2]) == foldAscii(b[j - 1])) {
+                d = std::min(d, before[j - 2] + 1);
+            }
+            current[j] = d;
+        }
+        before.swap(previous);
+        previous.swap(current);
+    }
+    return previous[m];
+}
+
+bool isPrefixFolded(std::string_view prefix, std::string_view word) {
+    if (prefix.size() > word.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (foldAscii(prefix[i]) != foldAscii(word[i])) return false;
+    }
+    return true;
+}
+
+// Names of a path's value, which can never hold a double quote on Windows.
+bool takesPath(const OptionSpec& spec) {
+    std::string name;
+    for (char c : spec.valueName) name += foldAscii(c);
+    for (const char* word : {"dir", "folder", "file", "path"}) {
+        if (name.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// What cmd hands over for "C:\dir\": the backslash escapes the closing quote, which
+// then ends the argument, or swallows the arguments after it. intended is the text
+// before the quote.
+std::string quoteHint(std::string intended) {
+    intended = intended.substr(0, intended.find('"'));
+    while (!intended.empty() && intended.back() == ' ') intended.pop_back();
+    if (intended.empty()) intended = "C:\\dir";
+    return "drop the closing backslash: write \"" + intended + "\" or " + intended;
+}
+
+bool isHelp(const std::string& arg) { return arg == "/?" || arg == "-h" || arg == "--help" || arg == "-?"; }
+
+class Parser {
+public:
+    Parser(const std::vector<OptionSpec>& specs, ParsedArgs* out) : specs_(specs), out_(out) {}
+
+    const OptionSpec* byName(std::string_view name) const {
+        for (const OptionSpec& s : specs_) {
+            if (s.name == name) return &s;
+        }
+        return nullptr;
+    }
+    const OptionSpec* byShort(char c) const {
+        for (const OptionSpec& s : specs_) {
+            if (s.shortName != 0 && s.shortName == c) return &s;
+        }
+        return nullptr;
+    }
+
+    std::string suggestion(std::string_view name) const {
+        std::vector<std::string> known;
+        for (const OptionSpec& s : specs_) known.push_back(s.name);
+        known.push_back("help");
+        known.push_back("version");
+        const std::string near = nearestWord(name, known);
+        return near.empty() ? std::string() : " (did you mean --" + near + "?)";
+    }
+
+    // Records one value of spec; false when spec was given already and may not be again.
+    bool add(const OptionSpec& spec, std::string value, const std::string& shownAs) {
+        std::vector<std::string>& values = out_->values[spec.name];
+        if (!values.empty() && !spec.repeatable) {
+            fail("option " + shownAs + " given more than once");
+            return false;
+        }
+        if (spec.arg == ArgKind::required && takesPath(spec) && value.find('"') != std::string::npos) {
+            fail("the value of " + shownAs + (value.back() == '"' ? " ends in" : " holds") +
+                 " a quote: " + quoteHint(value));
+            return false;
+        }
+        values.push_back(std::move(value));
+        return true;
+    }
+
+    void fail(std::string error) {
+        if (error_.empty()) error_ = std::move(error);
+    }
+
+    bool run(const std::vector<std::string>& args) {
+        bool optionsEnded = false;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+                if (!optionsEnded && arg == "/?") {
+                    out_->help = true;
+                } else {
+                    positional(arg);
+                }
+                continue;
+            }
+            if (arg == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            if (isHelp(arg)) {
+                out_->help = true;
+                continue;
+            }
+            if (arg == "--version") {
+                out_->version = true;
+                continue;
+            }
+            if (arg.back() == '"') {
+                fail("option " + arg + " ends in a quote: " + quoteHint(valuePart(arg)));
+                continue;
+            }
+            if (arg[1] == '-') {
+                i = longOption(args, i);
+            } else {
+                i = shortOptions(args, i);
+            }
+        }
+        return error_.empty();
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    // The value an option argument carries ("--eml=DIR", "-cDIR"), or empty.
+    std::string valuePart(const std::string& arg) const {
+        if (arg[1] == '-') {
+            const size_t eq = arg.find('=');
+            return eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+        }
+        const OptionSpec* spec = byShort(arg[1]);
+        return spec != nullptr && spec->arg == ArgKind::required ? arg.substr(2) : std::string();
+    }
+
+    void positional(const std::string& arg) {
+        if (arg.find('"') != std::string::npos) {
+            fail("argument " + arg + (arg.back() == '"' ? " ends in" : " holds") + " a quote: " +
+                 quoteHint(arg));
+            return;
+        }
+        out_->positional.push_back(arg);
+    }
+
+    // The value of an option that needs one, from the next argument; false when there
+    // is none (the end, or the next is plainly an option).
+    bool nextValue(const std::vector<std::string>& args, size_t* i, std::string* value) {
+        if (*i + 1 >= args.size()) return false;
+        const std::string& next = args[*i + 1];
+        if ((next.size() >= 2 && next[0] == '-' && next[1] == '-') || next == "/?") return false;
+        *value = next;
+        ++*i;
+        return true;
+    }
+
+    size_t longOption(const std::vector<std::string>& args, size_t i) {
+        const std::string& arg = args[i];
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const OptionSpec* spec = byName(name);
+        const std::string shown = "--" + name;
+        if (spec == nullptr) {
+            fail("unknown option " + shown + suggestion(name));
+            return i;
+        }
+        if (spec->arg == ArgKind::none) {
+            if (eq != std::string::npos) {
+                fail("option " + shown + " takes no value");
+            } else {
+                add(*spec, std::string(), shown);
+            }
+            return i;
+        }
+        std::string value;
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (!nextValue(args, &i, &value)) {
+            fail("option " + shown + " needs a value (" + shown + " " +
+                 (spec->valueName.empty() ? std::string("VALUE") : spec->valueName) + ")");
+            return i;
+        }
+        add(*spec, std::move(value), shown);
+        return i;
+    }
+
+    // "-x", "-xyz" (flags together), "-dVALUE" or "-d VALUE".
+    size_t shortOptions(const std::vector<std::string>& args, size_t i) {
+        const std::string& arg = args[i];
+        // "-config": a long name given with one dash, never read as "-c onfig".
+        const std::string asLong = arg.substr(1, arg.find('=') == std::string::npos ? std::string::npos
+                                                                                    : arg.find('=') - 1);
+        if (arg.size() > 2 && byName(asLong) != nullptr) {
+            fail("unknown option -" + asLong + " (did you mean --" + asLong + "?)");
+            return i;
+        }
+        for (size_t k = 1; k < arg.size(); ++k) {
+            const OptionSpec* spec = byShort(arg[k]);
+            if (spec == nullptr) {
+                if (k == 1 && arg.size() > 2) {
+                    // Perhaps a long name's typo with one dash.
+                    fail("unknown option -" + asLong + suggestion(asLong));
+                } else {
+                    fail(std::string("unknown option -") + arg[k] + (k == 1 ? "" : " in " + arg));
+                }
+                return i;
+            }
+            const std::string shown = std::string("-") + arg[k];
+            if (spec->arg == ArgKind::none) {
+                add(*spec, std::string(), shown);
+                continue;
+            }
+            std::string value;
+            if (k + 1 < arg.size()) {
+                value = arg.substr(k + 1);
+            } else if (!nextValue(args, &i, &value)) {
+                fail("option " + shown + " needs a value (" + shown + " " +
+                     (spec->valueName.empty() ? std::string("VALUE") : spec->valueName) + ")");
+                return i;
+            }
+            add(*spec, std::move(value), shown);
+            return i;
+        }
+        return i;
+    }
+
+    const std::vector<OptionSpec>& specs_;
+    ParsedArgs* out_;
+    std::string error_;
+};
+
+}  // namespace
+
+std::string ParsedArgs::value(const std::string& name, const std::string& fallback) const {
+    const auto it = values.find(name);
+    if (it == values.end() || it->second.empty()) return fallback;
+    return it->second.back();
+}
+
+bool parseArgs(const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
+               ParsedArgs* out, std::string* error) {
+    *out = ParsedArgs();
+    Parser parser(specs, out);
+    const bool ok = parser.run(args);
+    if (out->help) {
+        // Help is given whatever else the line holds.
+        error->clear();
+        return true;
+    }
+    if (!ok) {
+        *error = parser.error();
+        return false;
+    }
+    error->clear();
+    return true;
+}
+
+std::string optionsHelp(const std::vector<OptionSpec>& specs) {
+    std::string out;
+    const auto entry = [&out](const std::string& head, const std::string& help) {
+        out += "  " + head + "\n";
+        size_t start = 0;
+        while (start <= help.size() && !help.empty()) {
+            const size_t end = help.find('\n', start);
+            out += "      " + help.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    };
+    for (const OptionSpec& s : specs) {
+        std::string head;
+        if (s.shortName != 0) head += std::string("-") + s.shortName + ", ";
+        head += "--" + s.name;
+        if (s.arg == ArgKind::required) head += " " + (s.valueName.empty() ? std::string("VALUE") : s.valueName);
+        entry(head, s.help);
+    }
+    entry("-h, --help, /?", "show this help");
+    entry("--version", "show the version of the tool and of brindlow.dll");
+    return out;
+}
+
+std::string nearestWord(std::string_view word, const std::vector<std::string>& known) {
+    if (word.empty()) return std::string();
+    const size_t threshold = std::max<size_t>(1, word.size() / 3);
+    std::string best;
+    size_t bestDistance = static_cast<size_t>(-1);
+    for (const std::string& candidate : known) {
+        const size_t d = editDistance(word, candidate);
+        const bool close = d <= threshold || isPrefixFolded(word, candidate);
+        if (close && d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool parseInteger(std::string_view text, long long min, long long max, long long* out) {
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    // Accumulated as a negative number, which reaches LLONG_MIN too.
+    long long value = 0;
+    constexpr long long kLowest = -0x7FFFFFFFFFFFFFFFLL - 1;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const int digit = c - '0';
+        if (value < (kLowest + digit) / 10) return false;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == kLowest) return false;
+        value = -value;
+    }
+    if (value < min || value > max) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace tools
+}  // namespace brindlow

@@ -1,0 +1,58 @@
+// Command lines: each tool declares its options once, as a table, and the parser reads
+// a list of UTF-8 arguments against it. Runs natively in tests. "--name VALUE",
+// "--name=VALUE", short "-x"; "--" ends the options; "/?", "-h" and "--help" ask for
+// help, "--version" for the version. An unknown option is refused with the nearest
+// known name ("did you mean --subject?").
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindlow {
+namespace tools {
+
+enum class ArgKind { none, required };
+
+struct OptionSpec {
+    std::string name;        // without the dashes: "config"
+    char shortName = 0;      // 'c' for "-c", or 0
+    ArgKind arg = ArgKind::none;
+    std::string valueName;   // "DIR", for the help text
+    std::string help;        // one line or more, "\n" between
+    bool repeatable = false; // may be given more than once (values kept in order)
+};
+
+struct ParsedArgs {
+    bool help = false;
+    bool version = false;
+    std::map<std::string, std::vector<std::string>> values;  // option name -> its values
+                                                              // (a flag gets one "")
+    std::vector<std::string> positional;
+
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    // The last value of name, or fallback when it was not given.
+    std::string value(const std::string& name, const std::string& fallback = std::string()) const;
+};
+
+// False with *error filled (one line, no tool name) when the command line is refused:
+// an unknown option (with a suggestion), a missing value, a value to a flag, an option
+// given twice that is not repeatable. A positional argument that ends in a double quote
+// (what cmd makes of "C:\dir\": the closing backslash escapes the quote) is refused
+// with a hint to drop the closing backslash.
+bool parseArgs(const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
+               ParsedArgs* out, std::string* error);
+
+// The option list for --help: one entry per option, its value name and help indented.
+std::string optionsHelp(const std::vector<OptionSpec>& specs);
+
+// The known word nearest to word by edit distance (ASCII case ignored), or empty when
+// none is close enough to be a likely typo.
+std::string nearestWord(std::string_view word, const std::vector<std::string>& known);
+
+// Whole decimal numbers in [min, max]; false for anything else ("", "+1", "1x", " 1").
+bool parseInteger(std::string_view text, long long min, long long max, long long* out);
+
+}  // namespace tools
+}  // namespace brindlow

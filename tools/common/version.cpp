@@ -1,0 +1,76 @@
+#include "version.h"
+
+#include <vector>
+
+#include "host/version.h"
+#include "safe_text.h"
+
+#ifndef BRINDLOW_BUILD_ID
+#define BRINDLOW_BUILD_ID "unknown"
+#endif
+
+namespace brindlow {
+namespace tools {
+
+namespace {
+
+// "0.0.0.9" as numbers; empty when the text is not dotted decimal numbers.
+std::vector<unsigned long> versionNumbers(const std::string& text) {
+    std::vector<unsigned long> out;
+    unsigned long n = 0;
+    bool digits = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (n > 1000000) return {};
+            n = n * 10 + static_cast<unsigned long>(c - '0');
+            digits = true;
+        } else if (c == '.' && digits) {
+            out.push_back(n);
+            n = 0;
+            digits = false;
+        } else {
+            return {};
+        }
+    }
+    if (!digits) return {};
+    out.push_back(n);
+    return out;
+}
+
+// The DLL's version record holds the four numbers of BRINDLOW_VERSION_NUMBERS
+// ("0.0.0.9"), the tools name the version BRINDLOW_VERSION_TEXT ("0.0.9"): both are
+// this version, and so is the text form with a zero added ("0.0.9.0").
+bool isThisVersion(const std::string& dllVersion) {
+    std::vector<unsigned long> dll = versionNumbers(dllVersion);
+    if (dll.empty()) return false;
+    const std::vector<unsigned long> numbers = {BRINDLOW_VERSION_NUMBERS};
+    if (dll == numbers) return true;
+    std::vector<unsigned long> text = versionNumbers(BRINDLOW_VERSION_TEXT);
+    while (text.size() < dll.size()) text.push_back(0);
+    return dll == text;
+}
+
+}  // namespace
+
+const char* buildId() { return BRINDLOW_BUILD_ID[0] != '\0' ? BRINDLOW_BUILD_ID : "unknown"; }
+
+std::string versionReport(const std::string& tool, const std::string& dllPath, const std::string& dllVersion) {
+    std::string out = tool + " " BRINDLOW_VERSION_TEXT " (build ";
+    out += buildId();
+    out += ")\n";
+    if (dllVersion.empty()) {
+        out += "brindlow.dll: not found (" + dllPath + ")\n";
+        return out;
+    }
+    // The record is read from a file, so it is shown as any file's text is.
+    const std::string shown = safeText(dllVersion);
+    out += "brindlow.dll: " + shown + " (" + dllPath + ")\n";
+    if (!isThisVersion(dllVersion)) {
+        out += "warning: brindlow.dll is version " + shown + ", not " BRINDLOW_VERSION_TEXT
+               " as " + tool + "; use the brindlow.dll that came with the tool\n";
+    }
+    return out;
+}
+
+}  // namespace tools
+}  // namespace brindlow

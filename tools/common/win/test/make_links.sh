@@ -1,0 +1,22 @@
+#!/bin/sh
+# Makes the links the Windows side's test looks at, from Linux, before the test program
+# runs: Wine's CreateSymbolicLinkW answers TRUE and makes nothing. Everything goes in
+# the folder given, made afresh:
+#   loop/inner/file.txt   loop/inner/up -> ..   loop/self -> .    (two loops)
+#   target/file.txt       dirlink -> target     filelink -> target/file.txt
+#   emptytarget/          emptylink -> emptytarget  fulllink -> target
+#   renametarget/file.txt renamelink -> renametarget
+set -e
+dir=${1:?usage: make_links.sh DIR}
+rm -rf "$dir"
+mkdir -p "$dir/loop/inner" "$dir/target" "$dir/emptytarget" "$dir/renametarget"
+printf 'inner\n' >"$dir/loop/inner/file.txt"
+printf 'target\n' >"$dir/target/file.txt"
+printf 'rename\n' >"$dir/renametarget/file.txt"
+ln -s .. "$dir/loop/inner/up"
+ln -s . "$dir/loop/self"
+ln -s target "$dir/dirlink"
+ln -s target/file.txt "$dir/filelink"
+ln -s emptytarget "$dir/emptylink"
+ln -s target "$dir/fulllink"
+ln -s renametarget "$dir/renamelink"
