@@ -1,0 +1,144 @@
+// The page shows what its data holds, exactly as text, and nothing in the data gets to
+// load, run or style anything: on the fixtures (hostile texts, an ordinary tree, an
+// empty week) with the CSP in place, and once more on a copy without the CSP, where an
+// injected handler would run. Two controls show that the harness sees such a mistake.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  allRows, fixture, injectedElements, launch, openPage, problemsOf, visitMessages, writePage,
+} from './lib/browser.mjs';
+import { expectedCells, expectedFrom, expectedReason, expectedTime } from './lib/expect.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+// UTC-02:30 in summer, -03:30 in winter: a local time that differs from UTC in hours and
+// minutes, and whose offset changes with the date.
+const ZONE = 'America/St_Johns';
+
+function offsetOf(seconds) {
+  const name = new Intl.DateTimeFormat('en-US', { timeZone: ZONE, timeZoneName: 'longOffset' }).formatToParts(new Date(seconds * 1000))
+    .find((p) => p.type === 'timeZoneName').value;  // "GMT-02:30"
+  return name.replace('GMT', 'UTC');
+}
+
+// Everything the page shows of data, checked against the data itself.
+async function checkShown(page, data) {
+  // The list: every message once, each cell exactly its text, grouped by week.
+  const rows = await allRows(page);
+  const shown = rows.filter((r) => r.i !== undefined);
+  assert.deepEqual(shown.map((r) => r.i).sort((a, b) => a - b), data.messages.map((m, i) => i), 'every message is listed once');
+  for (const r of shown) {
+    assert.deepEqual(r.cells, expectedCells(data.messages[r.i], ZONE), 'the cells of message ' + r.i);
+  }
+  const groups = rows.filter((r) => r.group !== undefined);
+  assert.deepEqual(groups.map((g) => g.group.split(' ')[1]), [...new Set(shown.map((r) => data.messages[r.i].week))],
+    'one week header before each week\'s messages');
+
+  const facts = await page.$$eval('#facts dd', (dd) => dd.map((d) => d.textContent));
+  assert.equal(facts[1], data.tree);
+  assert.equal(facts[2], data.filters.length ? data.filters.join(' ') : 'none: every message');
+  assert.equal(facts[4], data.tool);
+  assert.equal(facts[0], expectedTime(data.generated, ZONE) + ' (' + ZONE + ')');
+
+  const domains = await page.$$eval('#domains tr', (trs) => trs.map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]));
+  assert.deepEqual(domains, data.spamDomains.map((e) => [e.domain, String(e.count)]));
+  const reasonRows = await page.$$eval('#reasons tr', (trs) => trs.map((tr) => tr.cells[1].textContent));
+  assert.deepEqual(reasonRows, data.reasons.map((e) => String(e.count)));
+  const named = await page.$$eval('#reasons tr td.count-label', (tds) => tds.map((t) => t.textContent));
+  data.reasons.forEach((e, k) => {
+    if (e.key === 'named') assert.equal(named[k], 'List: ' + e.name);
+    if (e.key === 'text') assert.equal(named[k], 'List text: ' + e.name);
+  });
+
+  const bars = await page.$$eval('#chart g.bar title', (ts) => ts.map((t) => t.textContent));
+  assert.deepEqual(bars, data.chart.bars.map((b) => b.label + ': ' + b.spam + ' spam, ' + b.whitelisted + ' whitelisted, ' + b.other + ' other'));
+
+  const first = async (sel) => page.$$eval(sel + ' .first-item', (bs) => bs.map((b) => [+b.dataset.i, b.querySelector('.fi-subject').textContent,
+    b.querySelector('.fi-from').textContent]));
+  const want = (list) => list.map((i) => [i, data.messages[i].subject || '(no subject)', expectedFrom(data.messages[i]) || '(no sender)']);
+  assert.deepEqual(await first('#first-seen'), want(data.checkFirst.seenInGood.map((e) => e.message)));
+  assert.deepEqual(await first('#first-one'), want(data.checkFirst.oneList));
+
+  const leftOut = await page.$$eval('#leftout-list li:not(.more)', (lis) => lis.map((li) => [li.querySelector('.stamp').textContent,
+    li.querySelector('.cmd').textContent]));
+  assert.deepEqual(leftOut, data.leftOut.map((s) => [s, data.exportCommand.before + s + data.exportCommand.after]));
+
+  // Each message's own view, opened from its row.
+  const visited = await visitMessages(page, (i, v) => {
+    const m = data.messages[i];
+    assert.ok(v.open, 'the view of message ' + i + ' opens');
+    assert.equal(v.title, m.subject || '(no subject)');
+    assert.equal(v.why, expectedReason(m.reason)[2]);
+    assert.equal(v.facts['From'], expectedFrom(m) || '(none)');
+    assert.equal(v.facts['Result as stored'], m.reason.text === '' ? '(empty)' : m.reason.text);
+    if (m.time !== null) {
+      assert.equal(v.facts['UTC'], expectedTime(m.time, 'UTC'));
+      assert.equal(v.facts['Time'], expectedTime(m.time, ZONE) + ' ' + ZONE + ' (' + offsetOf(m.time) + ')');
+    }
+    assert.equal(v.headers, m.detail ? m.detail.headers.join('\n') : null, 'the header lines of message ' + i);
+    assert.equal(v.preview, m.detail && m.detail.preview ? m.detail.preview : null);
+    assert.equal(v.hasSave, m.copy !== null);
+    assert.equal(v.command, m.hasCopy ? data.exportCommand.before + m.stamp + data.exportCommand.after : null);
+    if (m.hasCopy && m.copy === null) assert.match(v.text, /not in this page/);
+  });
+  assert.equal(visited.size, data.messages.length, 'every message\'s view was opened');
+}
+
+describe('each fixture, shown exactly and safely', () => {
+  for (const name of ['hostile', 'tree', 'empty']) {
+    test(name + '.json', async () => {
+      const data = fixture(name + '.json');
+      const { page, log } = await openPage(browser, writePage(name, data), { timeZone: ZONE });
+      await checkShown(page, data);
+      await page.type('#search', '<img onerror script');
+      assert.deepEqual(await injectedElements(page), []);
+      assert.equal(await page.evaluate(() => window.__pwned), undefined);
+      assert.deepEqual(problemsOf(log), []);
+      await page.close();
+    });
+  }
+
+  test('hostile.json without its CSP: no handler runs', async () => {
+    const data = fixture('hostile.json');
+    const { page, log } = await openPage(browser, writePage('hostile-no-csp', data, { csp: false }), { timeZone: ZONE });
+    assert.equal(await page.$('meta[http-equiv="Content-Security-Policy"]'), null, 'the copy has no CSP');
+    await checkShown(page, data);
+    assert.deepEqual(await injectedElements(page), []);
+    // A handler fires once its image has failed to load; give it the time to.
+    await new Promise((r) => setTimeout(r, 200));
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    assert.deepEqual(problemsOf(log), []);
+    await page.close();
+  });
+});
+
+describe('the harness sees the mistake it guards against', () => {
+  const inject = (data) => {
+    const m = JSON.parse(document.getElementById('brindlow-data').textContent).messages.find((x) => x.fromName.includes('onerror'));
+    const d = document.createElement('div');
+    d.innerHTML = m.fromName;  // the mistake: data parsed as HTML
+    document.getElementById('rows').append(d);
+    void data;
+  };
+
+  test('without a CSP, markup from the data runs its handler and asks for its image', async () => {
+    const { page, log } = await openPage(browser, writePage('control-no-csp', fixture('hostile.json'), { csp: false }));
+    await page.evaluate(inject);
+    await page.waitForFunction(() => window.__pwned === 1, { timeout: 5000 });
+    assert.ok((await injectedElements(page)).some((f) => f.startsWith('#rows > img')));
+    assert.ok(log.badRequests.some((u) => u.endsWith('/x')), 'the image\'s request is seen: ' + log.badRequests.join(', '));
+    await page.close();
+  });
+
+  test('with the CSP, the same markup is blocked and reported as a violation', async () => {
+    const { page, log } = await openPage(browser, writePage('control-csp', fixture('hostile.json')));
+    await page.evaluate(inject);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    assert.ok(log.cspViolations.length > 0, 'a CSP violation is reported');
+    assert.ok(problemsOf(log).length > 0);
+    await page.close();
+  });
+});

@@ -1,0 +1,86 @@
+// Screenshots of the page for a person to look at (written to the artefacts folder's
+// shots/), with the layout checks that can be made without one: nothing wider than a
+// narrow window, the rows laid out on three lines there, dark colours in dark mode,
+// the controls gone when printed.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ARTIFACTS, fixture, launch, openMessage, openPage, problemsOf, writePage } from './lib/browser.mjs';
+
+const SHOTS = join(ARTIFACTS, 'shots');
+let browser;
+before(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  browser = await launch();
+});
+after(async () => { await browser?.close(); });
+
+const fill = (page, sel) => page.$eval(sel, (e) => getComputedStyle(e).fill);
+const background = (page) => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+
+describe('screenshots', () => {
+  test('1280 wide, light', async () => {
+    const { page, log } = await openPage(browser, writePage('shots-tree', fixture('tree.json')), { width: 1280, height: 900 });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 1280);
+    assert.equal(await page.$eval('#rows > .row', (r) => r.offsetHeight), 30);
+    await page.screenshot({ path: join(SHOTS, 'report-1280.png'), fullPage: true });
+    await (await page.$('#messages')).screenshot({ path: join(SHOTS, 'list-1280.png') });
+    assert.deepEqual(problemsOf(log), []);
+    await page.close();
+  });
+
+  test('420 wide: nothing wider than the window, each message on three lines', async () => {
+    const { page, log } = await openPage(browser, writePage('shots-tree', fixture('tree.json')), { width: 420, height: 860 });
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 420, 'no sideways scrolling');
+    const row = await page.$eval('#rows > .row', (r) => {
+      const top = (sel) => Math.round(r.querySelector(sel).getBoundingClientRect().top - r.getBoundingClientRect().top);
+      return { height: r.offsetHeight, time: top('.c-time'), from: top('.c-from'), subject: top('.c-subject'),
+        reason: getComputedStyle(r.querySelector('.c-reason')).display };
+    });
+    assert.equal(row.height, 68);
+    assert.ok(row.time < row.from && row.from < row.subject, JSON.stringify(row));
+    assert.equal(row.reason, 'none');
+    await page.screenshot({ path: join(SHOTS, 'report-420.png'), fullPage: true });
+    await (await page.$('#messages')).screenshot({ path: join(SHOTS, 'list-420.png') });
+    await openMessage(page, fixture('tree.json').messages.findIndex((m) => m.copy !== null));
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 420);
+    await page.screenshot({ path: join(SHOTS, 'message-420.png') });
+    assert.deepEqual(problemsOf(log), []);
+    await page.close();
+  });
+
+  test('dark mode', async () => {
+    const file = writePage('shots-tree', fixture('tree.json'));
+    const { page: light } = await openPage(browser, file, { colorScheme: 'light' });
+    const { page: dark, log } = await openPage(browser, file, { colorScheme: 'dark' });
+    assert.notEqual(await background(dark), await background(light));
+    assert.equal(await background(light), 'rgb(255, 255, 255)');
+    assert.notEqual(await fill(dark, '#chart rect.k-spam'), await fill(light, '#chart rect.k-spam'));
+    await dark.screenshot({ path: join(SHOTS, 'report-1280-dark.png'), fullPage: true });
+    assert.deepEqual(problemsOf(log), []);
+    await light.close();
+    await dark.close();
+  });
+
+  test('printed: light colours, no controls, the rows in view', async () => {
+    const { page, log } = await openPage(browser, writePage('shots-tree', fixture('tree.json')), { colorScheme: 'dark' });
+    await page.emulateMediaType('print');
+    assert.equal(await background(page), 'rgb(255, 255, 255)', 'white paper even in dark mode');
+    assert.equal(await page.$eval('.controls', (e) => getComputedStyle(e).display), 'none');
+    assert.ok(await page.$$eval('#rows > .row', (rs) => rs.length) > 0);
+    await page.screenshot({ path: join(SHOTS, 'report-print.png'), fullPage: true });
+    assert.deepEqual(problemsOf(log), []);
+    await page.close();
+  });
+
+  test('the hostile fixture, and one of its messages', async () => {
+    const data = fixture('hostile.json');
+    const { page, log } = await openPage(browser, writePage('shots-hostile', data), { width: 1280, height: 900 });
+    await page.screenshot({ path: join(SHOTS, 'hostile-1280.png'), fullPage: true });
+    await openMessage(page, data.messages.findIndex((m) => m.subject === 'HTML mail'));
+    await page.screenshot({ path: join(SHOTS, 'hostile-message-1280.png') });
+    assert.deepEqual(problemsOf(log), []);
+    await page.close();
+  });
+});

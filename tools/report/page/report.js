@@ -1,0 +1,903 @@
+// The report page's behaviour: reads the one JSON block (DATA.md), draws the summary,
+// the two "check these first" lists, the message list (a virtual list: only the rows in
+// view exist) and one message's view with Save as .eml. Inlined into the page by the
+// generator and pinned by its hash in the page's CSP.
+//
+// Every text in the data came from mail that a stranger wrote. It is put into the page
+// with textContent, value and setAttribute on fixed attribute names only: nothing from
+// the data is ever parsed as HTML, markup or script, and no URL is ever made from it.
+(function () {
+  'use strict';
+
+  const doc = document;
+  const STAMP_FORM = /^[0-9]{6}-[0-9]{8,}$/;
+  const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+  const SVG_NS = 'http://www.w3.org/2000/svg';
+  const FIRST_LIST_SHOWN = 100;
+  const LEFT_OUT_SHOWN = 200;
+  const OVERSCAN = 8;
+
+  function byId(id) { return doc.getElementById(id); }
+
+  function el(tag, className, text) {
+    const node = doc.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    return node;
+  }
+
+  // attrs: fixed SVG attribute names, numeric or fixed values.
+  function svgEl(tag, attrs, text) {
+    const node = doc.createElementNS(SVG_NS, tag);
+    if (attrs) for (const name of Object.keys(attrs)) node.setAttribute(name, String(attrs[name]));
+    if (text !== undefined) node.textContent = String(text);
+    return node;
+  }
+
+  function showNotice(text) {
+    const notice = byId('notice-loading');
+    notice.textContent = text;
+    notice.hidden = false;
+    const app = byId('app');
+    if (app) app.hidden = true;
+  }
+
+  function featuresMissing() {
+    const missing = [];
+    const need = {
+      'JSON': typeof JSON === 'object' && typeof JSON.parse === 'function',
+      'Intl': typeof Intl === 'object' && typeof Intl.DateTimeFormat === 'function',
+      'Blob': typeof Blob === 'function',
+      'object URLs': typeof URL === 'function' && typeof URL.createObjectURL === 'function',
+      'base64': typeof atob === 'function',
+      'typed arrays': typeof Int32Array === 'function' && typeof Int32Array.prototype.sort === 'function',
+      'Map and Set': typeof Map === 'function' && typeof Set === 'function',
+      'replaceChildren': typeof Element === 'function' && typeof Element.prototype.replaceChildren === 'function',
+      'dialog': typeof HTMLDialogElement === 'function' && typeof HTMLDialogElement.prototype.showModal === 'function',
+      'String.includes': typeof String.prototype.includes === 'function',
+      'animation frames': typeof requestAnimationFrame === 'function',
+      'CSS variables': typeof CSS === 'object' && typeof CSS.supports === 'function' && CSS.supports('--a', '0'),
+    };
+    for (const name of Object.keys(need)) if (!need[name]) missing.push(name);
+    return missing;
+  }
+
+  // ---- words and numbers -------------------------------------------------------------
+
+  const numberFormat = new Intl.NumberFormat();
+  function num(n) { return numberFormat.format(n); }
+  function plural(n, one, many) { return num(n) + ' ' + (n === 1 ? one : many); }
+
+  function bytesText(n) {
+    if (n < 1024) return plural(n, 'byte', 'bytes');
+    if (n < 1024 * 1024) return (n / 1024).toFixed(n < 10 * 1024 ? 1 : 0) + ' KB';
+    return (n / (1024 * 1024)).toFixed(n < 10 * 1024 * 1024 ? 1 : 0) + ' MB';
+  }
+
+  function pad2(n) { return (n < 10 ? '0' : '') + n; }
+
+  // "YYYY-MM-DD HH:MM:SS" in local time or UTC.
+  function timeText(seconds, utc) {
+    if (seconds === null || seconds === undefined) return '';
+    const d = new Date(seconds * 1000);
+    if (utc) {
+      return d.getUTCFullYear() + '-' + pad2(d.getUTCMonth() + 1) + '-' + pad2(d.getUTCDate()) + ' ' +
+        pad2(d.getUTCHours()) + ':' + pad2(d.getUTCMinutes()) + ':' + pad2(d.getUTCSeconds());
+    }
+    return d.getFullYear() + '-' + pad2(d.getMonth() + 1) + '-' + pad2(d.getDate()) + ' ' +
+      pad2(d.getHours()) + ':' + pad2(d.getMinutes()) + ':' + pad2(d.getSeconds());
+  }
+
+  function offsetText(seconds) {
+    const minutes = -new Date(seconds * 1000).getTimezoneOffset();
+    const sign = minutes < 0 ? '-' : '+';
+    const abs = Math.abs(minutes);
+    return 'UTC' + sign + pad2(Math.floor(abs / 60)) + ':' + pad2(abs % 60);
+  }
+
+  const localZone = (function () {
+    try {
+      const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+      if (typeof zone === 'string' && zone) return zone;
+    } catch (e) { /* an engine without zone names: say "local time" */ }
+    return 'local time';
+  })();
+
+  // "2026-04-09" -> "9 Apr 2026"; anything else is shown as it is.
+  function dateText(date, withYear) {
+    const m = /^([0-9]{4})-([0-9]{2})-([0-9]{2})$/.exec(date);
+    if (!m || +m[2] < 1 || +m[2] > 12) return String(date);
+    return (+m[3]) + ' ' + MONTHS[+m[2] - 1] + (withYear ? ' ' + m[1] : '');
+  }
+
+  const LIST_WORDS = { 'blist': 'Blacklist', 'wlist': 'Whitelist', 'a-wlist': 'A-wlist' };
+
+  // The reason in a few words, for the list's column.
+  function reasonShort(r) {
+    const parts = [];
+    switch (r.list) {
+      case 'blist': case 'wlist': case 'a-wlist':
+        parts.push(LIST_WORDS[r.list] + (r.by === 'from' ? ': From' : r.by === 'address' ? ': address ' + r.address : ''));
+        break;
+      case 'named': parts.push('List ' + r.name + (r.address ? ' (' + r.address + ')' : '')); break;
+      case 'text': parts.push('List text ' + r.name); break;
+      case 'time-out': parts.push('Time-out ' + r.name); break;
+      case 'unclear': parts.push('Unclear' + (r.text.trim() ? ': ' + r.text.trim() : '')); break;
+      default: break;
+    }
+    if (r.body) parts.push('body');
+    if (r.match !== null && r.match !== undefined) parts.push('text "' + r.match + '"');
+    if (parts.length === 0) parts.push('none recorded');
+    return parts.join(' + ');
+  }
+
+  // The reason in sentences, for a message's own view.
+  function reasonWords(r) {
+    const s = [];
+    const on = r.by === 'from' ? 'its From address is on it' :
+      r.by === 'address' ? 'the sending server\'s address ' + r.address + ' is on it' : 'it matched';
+    switch (r.list) {
+      case 'blist': s.push('It was caught by the blacklist: ' + on + '.'); break;
+      case 'wlist': s.push('It was let through by the whitelist: ' + on + '.'); break;
+      case 'a-wlist': s.push('It matched the a-wlist: ' + on + '.'); break;
+      case 'named':
+        s.push('It matched the list \u201C' + r.name + '\u201D' + (r.address ? ' by the sending server\'s address ' + r.address : '') + '.');
+        break;
+      case 'text': s.push('It matched Korvane\'s list text \u201C' + r.name + '\u201D.'); break;
+      case 'time-out': s.push('Korvane\'s check timed out (' + r.name + ').'); break;
+      case 'unclear': s.push('The reason could not be told apart from the other columns of its log line.'); break;
+      default: break;
+    }
+    if (r.body) s.push('Something in its body matched.');
+    if (r.match !== null && r.match !== undefined) s.push('The text that matched: \u201C' + r.match + '\u201D.');
+    if (s.length === 0) s.push('Its log line records no reason.');
+    return s.join(' ');
+  }
+
+  const KEY_WORDS = {
+    'blist-from': 'Blacklist, by From', 'blist-address': 'Blacklist, by address',
+    'wlist-from': 'Whitelist, by From', 'wlist-address': 'Whitelist, by address',
+    'a-wlist-from': 'A-wlist, by From', 'a-wlist-address': 'A-wlist, by address',
+    'time-out': 'Time-out', 'body': 'Body match', 'match': 'Match text',
+    'none': 'No reason recorded', 'unclear': 'Reason unclear',
+  };
+
+  function reasonKeyText(entry) {
+    if (entry.key === 'named') return 'List: ' + entry.name;
+    if (entry.key === 'text') return 'List text: ' + entry.name;
+    return KEY_WORDS[entry.key] || String(entry.key);
+  }
+
+  function fromText(m) {
+    if (m.fromName && m.fromAddress) return m.fromName + ' <' + m.fromAddress + '>';
+    return m.fromName || m.fromAddress;
+  }
+
+  function copyText(m) {
+    if (m.copy !== null) return 'yes';
+    return m.hasCopy ? 'left out' : 'no';
+  }
+
+  const KIND_WORDS = { spam: 'spam', whitelisted: 'whitelisted', other: 'not spam' };
+
+  // ---- the page's state --------------------------------------------------------------
+
+  const S = {
+    data: null,
+    msgs: [],
+    keys: [],          // per message: its searchable texts, lowercased once
+    weekInfo: new Map(),
+    orders: new Map(), // column -> Int32Array of message indices, ascending
+    sortCol: 'time',
+    sortDir: -1,       // newest first
+    include: [],
+    exclude: [],
+    chips: { spam: false, notspam: false, white: false, copy: false },
+    only: null,        // { label, set } from a "check these first" list
+    utc: false,
+    times: [],         // per message: its time text in the current zone, made when first shown
+    items: [],         // the list's rows: a message index, or -(group number + 1)
+    groups: [],
+    rowHeight: 30,
+    renderQueued: false,
+  };
+
+  // ---- at a glance ---------------------------------------------------------------------
+
+  function renderFacts() {
+    const d = S.data;
+    const facts = byId('facts');
+    const add = (term, text) => {
+      facts.append(el('dt', null, term), el('dd', null, text));
+    };
+    add('Written', timeText(d.generated, false) + ' (' + localZone + ')');
+    add('Folder', d.tree);
+    add('Filters', d.filters.length ? d.filters.join(' ') : 'none: every message');
+    if (d.weeks.length) {
+      const first = d.weeks[0];
+      const last = d.weeks[d.weeks.length - 1];
+      add('Weeks', d.weeks.length === 1
+        ? first.name + ' (' + dateText(first.first, false) + ' to ' + dateText(first.last, true) + ')'
+        : first.name + ' to ' + last.name + ' (' + plural(d.weeks.length, 'week', 'weeks') + ', ' +
+          dateText(first.first, true) + ' to ' + dateText(last.last, true) + ')');
+    } else {
+      add('Weeks', 'none');
+    }
+    add('Made by', d.tool);
+  }
+
+  function renderTiles() {
+    const c = S.data.counts;
+    const tiles = byId('tiles');
+    const tile = (cls, label, value, note) => {
+      const t = el('div', 'tile ' + cls);
+      t.append(el('span', 'tile-num', num(value)), el('span', 'tile-label', label));
+      if (note) t.append(el('span', 'tile-note', note));
+      tiles.append(t);
+    };
+    tile('t-all', 'messages', c.messages);
+    tile('t-spam', 'spam', c.spam);
+    tile('t-white', 'whitelisted', c.whitelisted);
+    tile('t-other', 'other', c.other);
+    tile('t-copies', 'copies kept', c.copies, c.copies === 0 ? '' : c.embedded === c.copies ? 'all in this page' : num(c.embedded) + ' in this page');
+    if (c.unreadable) tile('t-bad', 'unreadable lines', c.unreadable);
+  }
+
+  // A round upper end for the chart's axis: 1, 2 or 5 times a power of ten.
+  function axisTop(max) {
+    if (max <= 0) return 1;
+    const p = Math.pow(10, Math.floor(Math.log10(max)));
+    for (const f of [1, 2, 5, 10]) if (f * p >= max) return f * p;
+    return 10 * p;
+  }
+
+  const KINDS = [['spam', 'Spam'], ['whitelisted', 'Whitelisted'], ['other', 'Other']];
+
+  function renderChart() {
+    const chart = S.data.chart;
+    const bars = chart.bars;
+    byId('chart-caption').textContent = chart.unit === 'day'
+      ? 'Messages per day' + (S.data.weeks.length === 1 ? ' of week ' + S.data.weeks[0].name : '')
+      : 'Messages per week';
+    const W = 640, H = 240, left = 44, right = 8, top = 14, bottom = 40;
+    const plotW = W - left - right, plotH = H - top - bottom;
+    let max = 0;
+    for (const b of bars) max = Math.max(max, b.spam + b.whitelisted + b.other);
+    const yTop = axisTop(max);
+    const svg = svgEl('svg', { viewBox: '0 0 ' + W + ' ' + H, 'class': 'bar-chart', role: 'img' });
+    svg.append(svgEl('title', null, byId('chart-caption').textContent));
+    for (const f of (yTop % 2 === 0 ? [0, 0.5, 1] : [0, 1])) {
+      const y = top + plotH - f * plotH;
+      svg.append(svgEl('line', { x1: left, x2: W - right, y1: y, y2: y, 'class': 'grid-line' }));
+      svg.append(svgEl('text', { x: left - 6, y: y + 4, 'class': 'axis-label', 'text-anchor': 'end' }, num(f * yTop)));
+    }
+    const slot = bars.length ? plotW / bars.length : plotW;
+    const barW = Math.max(1, Math.min(48, slot * 0.7));
+    const labelEvery = Math.max(1, Math.ceil(bars.length / 12));
+    bars.forEach((b, k) => {
+      const x = left + k * slot + (slot - barW) / 2;
+      let y = top + plotH;
+      const g = svgEl('g', { 'class': 'bar' });
+      g.append(svgEl('title', null, b.label + ': ' + num(b.spam) + ' spam, ' + num(b.whitelisted) +
+        ' whitelisted, ' + num(b.other) + ' other'));
+      for (const [kind] of KINDS) {
+        const h = plotH * b[kind] / yTop;
+        if (h <= 0) continue;
+        y -= h;
+        g.append(svgEl('rect', { x: x, y: y, width: barW, height: h, 'class': 'k-' + kind }));
+      }
+      const total = b.spam + b.whitelisted + b.other;
+      if (bars.length <= 16 && total > 0) {
+        g.append(svgEl('text', { x: x + barW / 2, y: y - 3, 'class': 'bar-label', 'text-anchor': 'middle' }, num(total)));
+      }
+      svg.append(g);
+      if (k % labelEvery === 0) {
+        const label = chart.unit === 'day' ? dateText(b.label, false) : b.label;
+        svg.append(svgEl('text', { x: left + k * slot + slot / 2, y: H - bottom + 16, 'class': 'axis-label', 'text-anchor': 'middle' }, label));
+      }
+    });
+    byId('chart').append(svg);
+    const legend = byId('legend');
+    for (const [kind, label] of KINDS) {
+      const li = el('li');
+      const sw = svgEl('svg', { viewBox: '0 0 10 10', 'class': 'swatch', 'aria-hidden': 'true' });
+      sw.append(svgEl('rect', { x: 0, y: 0, width: 10, height: 10, 'class': 'k-' + kind }));
+      li.append(sw, doc.createTextNode(' ' + label));
+      legend.append(li);
+    }
+  }
+
+  // A table of label, count and a bar for each entry.
+  function countTable(container, entries, labelOf, emptyText) {
+    if (!entries.length) {
+      container.append(el('p', 'hint', emptyText));
+      return;
+    }
+    const max = entries.reduce((a, e) => Math.max(a, e.count), 1);
+    const table = el('table', 'counts');
+    const body = el('tbody');
+    for (const e of entries) {
+      const tr = el('tr');
+      const bar = el('td', 'count-bar');
+      const svg = svgEl('svg', { viewBox: '0 0 100 10', preserveAspectRatio: 'none', 'aria-hidden': 'true' });
+      svg.append(svgEl('rect', { x: 0, y: 1, height: 8, width: Math.max(1, 100 * e.count / max), 'class': 'count-rect' }));
+      bar.append(svg);
+      tr.append(el('td', 'count-label', labelOf(e)), el('td', 'num', num(e.count)), bar);
+      body.append(tr);
+    }
+    table.append(body);
+    container.append(table);
+  }
+
+  function renderGlance() {
+    renderTiles();
+    renderChart();
+    countTable(byId('reasons'), S.data.reasons, reasonKeyText, 'No messages.');
+    countTable(byId('domains'), S.data.spamDomains, (e) => e.domain, 'No spam with a sender\'s address.');
+  }
+
+  // ---- check these first ---------------------------------------------------------------
+
+  function firstItem(i, note) {
+    const m = S.msgs[i];
+    const li = el('li');
+    const b = el('button', 'first-item');
+    b.type = 'button';
+    b.dataset.i = String(i);
+    b.append(
+      el('span', 'fi-subject', m.subject || '(no subject)'),
+      el('span', 'fi-from', fromText(m) || '(no sender)'),
+      el('span', 'fi-meta', timeText(m.time, S.utc) + ' \u00B7 ' + reasonShort(m.reason) + (note ? ' \u00B7 ' + note : '')));
+    li.append(b);
+    return li;
+  }
+
+  function renderFirstList(list, indices, notes, label) {
+    if (!indices.length) {
+      list.append(el('li', 'empty', 'None.'));
+      return;
+    }
+    indices.slice(0, FIRST_LIST_SHOWN).forEach((i, k) => list.append(firstItem(i, notes ? notes[k] : '')));
+    const more = el('li', 'more');
+    if (indices.length > FIRST_LIST_SHOWN) more.append(el('span', null, 'and ' + num(indices.length - FIRST_LIST_SHOWN) + ' more. '));
+    const show = el('button', 'link-button', 'Show ' + (indices.length > 1 ? 'these ' + num(indices.length) : 'it') + ' in the list');
+    show.type = 'button';
+    show.addEventListener('click', () => {
+      S.only = { label: label, set: new Set(indices) };
+      renderChips();
+      rebuild(true);
+      byId('messages').scrollIntoView();
+    });
+    more.append(show);
+    list.append(more);
+  }
+
+  function renderFirst() {
+    const cf = S.data.checkFirst;
+    const seen = cf.seenInGood.map((e) => e.message);
+    const notes = cf.seenInGood.map((e) => 'sender in ' + plural(e.goodLines, 'good line', 'good lines'));
+    renderFirstList(byId('first-seen'), seen, notes, 'sender also seen in good mail');
+    renderFirstList(byId('first-one'), cf.oneList, null, 'caught by one list alone');
+    byId('first').addEventListener('click', (ev) => {
+      const b = ev.target.closest('.first-item');
+      if (b) openDetail(+b.dataset.i);
+    });
+  }
+
+  // ---- the list ------------------------------------------------------------------------
+
+  const COLUMNS = [
+    { id: 'time', title: 'Time' },
+    { id: 'markers', title: 'Markers' },
+    { id: 'reason', title: 'Reason' },
+    { id: 'from', title: 'From' },
+    { id: 'subject', title: 'Subject' },
+    { id: 'to', title: 'To' },
+    { id: 'copy', title: 'Copy' },
+  ];
+
+  function prepareMessages() {
+    const msgs = S.msgs;
+    const keys = new Array(msgs.length);
+    for (let i = 0; i < msgs.length; i++) {
+      const m = msgs[i];
+      m._reason = reasonShort(m.reason);
+      m._from = fromText(m);
+      keys[i] = (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
+        m.subject + '\n' + m.to + '\n' + KIND_WORDS[m.kind]).toLowerCase();
+    }
+    S.keys = keys;
+    S.times = new Array(msgs.length);
+    for (const w of S.data.weeks) S.weekInfo.set(w.name, w);
+  }
+
+  function sortKey(col, m) {
+    switch (col) {
+      case 'markers': return m.markers;
+      case 'reason': return m._reason.toLowerCase();
+      case 'from': return m._from.toLowerCase();
+      case 'subject': return m.subject.toLowerCase();
+      case 'to': return m.to.toLowerCase();
+      case 'copy': return m.copy !== null ? 2 : m.hasCopy ? 1 : 0;
+      default: return m.time === null ? -Infinity : m.time;
+    }
+  }
+
+  // The messages in ascending order of a column, ties in the data's order; made once.
+  function orderOf(col) {
+    let order = S.orders.get(col);
+    if (order) return order;
+    const n = S.msgs.length;
+    const keys = new Array(n);
+    for (let i = 0; i < n; i++) keys[i] = sortKey(col, S.msgs[i]);
+    order = new Int32Array(n);
+    for (let i = 0; i < n; i++) order[i] = i;
+    order.sort((a, b) => (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : a - b));
+    S.orders.set(col, order);
+    return order;
+  }
+
+  // Words of the search box: word, -word (leaves out), "two words", -"two words".
+  function parseSearch(text) {
+    const include = [], exclude = [];
+    for (const token of text.match(/-?"[^"]*"?|\S+/g) || []) {
+      const leaveOut = token.length > 1 && token.charAt(0) === '-';
+      let word = leaveOut ? token.slice(1) : token;
+      if (word.charAt(0) === '"') word = word.slice(1, word.length > 1 && word.endsWith('"') ? -1 : undefined);
+      word = word.toLowerCase();
+      if (!word || token === '-') continue;  // a lone "-" while typing is no word yet
+      (leaveOut ? exclude : include).push(word);
+    }
+    return { include: include, exclude: exclude };
+  }
+
+  function passes(i) {
+    const m = S.msgs[i];
+    if (S.only && !S.only.set.has(i)) return false;
+    const c = S.chips;
+    if (c.spam || c.notspam || c.white) {
+      const spam = m.kind === 'spam';
+      if (!((c.spam && spam) || (c.notspam && !spam) || (c.white && m.markers.charAt(1) === 'W'))) return false;
+    }
+    if (c.copy && !m.hasCopy) return false;
+    const key = S.keys[i];
+    for (const w of S.include) if (!key.includes(w)) return false;
+    for (const w of S.exclude) if (key.includes(w)) return false;
+    return true;
+  }
+
+  // Makes the list's rows anew from the sort, the search and the chips.
+  function rebuild(toTop) {
+    const order = orderOf(S.sortCol);
+    const n = order.length;
+    const grouped = S.sortCol === 'time';
+    const items = [];
+    const groups = [];
+    let week = null;
+    let shown = 0;
+    for (let k = 0; k < n; k++) {
+      const i = S.sortDir > 0 ? order[k] : order[n - 1 - k];
+      if (!passes(i)) continue;
+      shown++;
+      if (grouped) {
+        const w = S.msgs[i].week;
+        if (w !== week) {
+          groups.push({ week: w, count: 0 });
+          items.push(-groups.length);
+          week = w;
+        }
+        groups[groups.length - 1].count++;
+      }
+      items.push(i);
+    }
+    S.items = items;
+    S.groups = groups;
+    const col = COLUMNS.find((c) => c.id === S.sortCol).title;
+    const dir = S.sortCol === 'time' ? (S.sortDir > 0 ? 'oldest first' : 'newest first') : (S.sortDir > 0 ? 'A to Z' : 'Z to A');
+    byId('list-status').textContent = 'Showing ' + num(shown) + ' of ' + plural(S.msgs.length, 'message', 'messages') +
+      ', sorted by ' + col.toLowerCase() + ', ' + dir + (grouped ? ', by week' : '') + '.';
+    const vp = byId('viewport');
+    if (toTop) vp.scrollTop = 0;
+    byId('spacer').style.height = (items.length * S.rowHeight) + 'px';
+    renderRows();
+  }
+
+  function timeOf(i) {
+    let t = S.times[i];
+    if (t === undefined) {
+      t = timeText(S.msgs[i].time, S.utc);
+      S.times[i] = t;
+    }
+    return t;
+  }
+
+  function cell(col, text) {
+    const c = el('div', 'cell c-' + col, text);
+    c.setAttribute('role', 'cell');
+    return c;
+  }
+
+  function messageRow(i) {
+    const m = S.msgs[i];
+    const row = el('div', 'row k-' + m.kind + (m.status !== 'ok' ? ' s-' + m.status : ''));
+    row.setAttribute('role', 'row');
+    row.tabIndex = 0;
+    row.dataset.i = String(i);
+    const from = cell('from');
+    if (m.fromName && m.fromAddress) {
+      from.append(el('span', 'name', m.fromName), doc.createTextNode(' '), el('span', 'addr', '<' + m.fromAddress + '>'));
+    } else if (m.fromName) {
+      from.append(el('span', 'name', m.fromName));
+    } else {
+      from.append(el('span', 'addr', m.fromAddress));
+    }
+    from.title = m._from;
+    const subject = cell('subject', m.subject);
+    subject.title = m.subject;
+    const to = cell('to', m.to);
+    to.title = m.to;
+    const reason = cell('reason', m._reason);
+    reason.title = m._reason;
+    row.append(cell('time', timeOf(i)), cell('markers', m.markers), reason, from, subject, to, cell('copy', copyText(m)));
+    return row;
+  }
+
+  function groupRow(g) {
+    const group = S.groups[g];
+    const info = S.weekInfo.get(group.week);
+    const row = el('div', 'group');
+    row.setAttribute('role', 'row');
+    const text = 'Week ' + group.week + (info ? ' \u00B7 ' + dateText(info.first, false) + ' to ' + dateText(info.last, true) : '') +
+      ' \u00B7 ' + plural(group.count, 'message', 'messages');
+    const c = el('div', 'cell c-group', text);
+    c.setAttribute('role', 'cell');
+    row.append(c);
+    return row;
+  }
+
+  function renderRows() {
+    S.renderQueued = false;
+    const vp = byId('viewport');
+    const h = S.rowHeight;
+    const total = S.items.length;
+    const first = Math.max(0, Math.floor(vp.scrollTop / h) - OVERSCAN);
+    const last = Math.min(total, Math.ceil((vp.scrollTop + vp.clientHeight) / h) + OVERSCAN);
+    const rows = byId('rows');
+    rows.style.transform = 'translateY(' + (first * h) + 'px)';
+    const frag = doc.createDocumentFragment();
+    for (let k = first; k < last; k++) {
+      const item = S.items[k];
+      frag.append(item >= 0 ? messageRow(item) : groupRow(-item - 1));
+    }
+    if (total === 0) frag.append(el('div', 'empty-list', S.msgs.length ? 'No message matches.' : 'No messages.'));
+    rows.replaceChildren(frag);
+  }
+
+  function queueRender() {
+    if (S.renderQueued) return;
+    S.renderQueued = true;
+    requestAnimationFrame(renderRows);
+  }
+
+  function readRowHeight() {
+    const v = parseFloat(getComputedStyle(byId('grid')).getPropertyValue('--row-h'));
+    return v > 0 ? v : 30;
+  }
+
+  function renderHead() {
+    const head = byId('grid-head');
+    const cells = [];
+    for (const c of COLUMNS) {
+      const hc = el('div', 'cell c-' + c.id);
+      hc.setAttribute('role', 'columnheader');
+      const sorted = c.id === S.sortCol;
+      hc.setAttribute('aria-sort', sorted ? (S.sortDir > 0 ? 'ascending' : 'descending') : 'none');
+      const b = el('button', 'sort', c.id === 'time' ? 'Time (' + (S.utc ? 'UTC' : localZone) + ')' : c.title);
+      b.type = 'button';
+      b.dataset.col = c.id;
+      if (sorted) b.append(el('span', 'arrow', S.sortDir > 0 ? ' \u25B2' : ' \u25BC'));
+      hc.append(b);
+      cells.push(hc);
+    }
+    head.replaceChildren(...cells);
+  }
+
+  const CHIPS = [['spam', 'Spam'], ['notspam', 'Not spam'], ['white', 'Whitelisted'], ['copy', 'With copy']];
+
+  function renderChips() {
+    const chips = byId('chips');
+    const nodes = [];
+    for (const [id, label] of CHIPS) {
+      const b = el('button', 'chip', label);
+      b.type = 'button';
+      b.dataset.chip = id;
+      b.setAttribute('aria-pressed', S.chips[id] ? 'true' : 'false');
+      nodes.push(b);
+    }
+    if (S.only) {
+      const b = el('button', 'chip only', 'Only: ' + S.only.label + ' \u2715');
+      b.type = 'button';
+      b.dataset.chip = 'only';
+      b.setAttribute('aria-pressed', 'true');
+      b.title = 'Show every message again';
+      nodes.push(b);
+    }
+    chips.replaceChildren(...nodes);
+  }
+
+  function initList() {
+    prepareMessages();
+    renderHead();
+    renderChips();
+    S.rowHeight = readRowHeight();
+    byId('grid-head').addEventListener('click', (ev) => {
+      const b = ev.target.closest('button.sort');
+      if (!b) return;
+      const col = b.dataset.col;
+      if (col === S.sortCol) S.sortDir = -S.sortDir;
+      else { S.sortCol = col; S.sortDir = col === 'time' ? -1 : 1; }
+      renderHead();
+      rebuild(true);
+    });
+    byId('chips').addEventListener('click', (ev) => {
+      const b = ev.target.closest('button.chip');
+      if (!b) return;
+      const id = b.dataset.chip;
+      if (id === 'only') S.only = null; else S.chips[id] = !S.chips[id];
+      renderChips();
+      rebuild(true);
+    });
+    const search = byId('search');
+    search.addEventListener('input', () => {
+      const words = parseSearch(search.value);
+      S.include = words.include;
+      S.exclude = words.exclude;
+      rebuild(true);
+    });
+    byId('utc').addEventListener('change', (ev) => {
+      S.utc = ev.target.checked;
+      S.times = new Array(S.msgs.length);
+      renderHead();
+      renderRows();
+    });
+    const vp = byId('viewport');
+    // Scroll events come once a frame, before it is drawn: render in the handler itself.
+    vp.addEventListener('scroll', renderRows, { passive: true });
+    const rows = byId('rows');
+    rows.addEventListener('click', (ev) => {
+      const r = ev.target.closest('.row');
+      if (r) openDetail(+r.dataset.i);
+    });
+    rows.addEventListener('keydown', (ev) => {
+      const r = ev.target.closest('.row');
+      if (!r) return;
+      if (ev.key === 'Enter' || ev.key === ' ') {
+        ev.preventDefault();
+        openDetail(+r.dataset.i);
+      } else if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') {
+        ev.preventDefault();
+        const next = ev.key === 'ArrowDown' ? r.nextElementSibling : r.previousElementSibling;
+        const target = next && next.classList.contains('group')
+          ? (ev.key === 'ArrowDown' ? next.nextElementSibling : next.previousElementSibling) : next;
+        if (target && target.classList.contains('row')) target.focus();
+        else vp.scrollTop += (ev.key === 'ArrowDown' ? 1 : -1) * S.rowHeight;
+      }
+    });
+    const onResize = () => {
+      const h = readRowHeight();
+      if (h !== S.rowHeight) {
+        const firstItem = Math.floor(vp.scrollTop / S.rowHeight);
+        S.rowHeight = h;
+        byId('spacer').style.height = (S.items.length * h) + 'px';
+        vp.scrollTop = firstItem * h;
+      }
+      queueRender();
+    };
+    if (typeof ResizeObserver === 'function') new ResizeObserver(onResize).observe(vp);
+    else window.addEventListener('resize', onResize);
+    rebuild(true);
+  }
+
+  // ---- one message ---------------------------------------------------------------------
+
+  function exportCommand(stamp) {
+    return S.data.exportCommand.before + stamp + S.data.exportCommand.after;
+  }
+
+  function base64Bytes(text) {
+    const bin = atob(text);
+    const bytes = new Uint8Array(bin.length);
+    for (let k = 0; k < bin.length; k++) bytes[k] = bin.charCodeAt(k);
+    return bytes;
+  }
+
+  function saveCopy(m, status) {
+    const copy = S.data.copies[m.copy];
+    let bytes;
+    try {
+      bytes = base64Bytes(copy.base64);
+    } catch (e) {
+      status.textContent = 'The copy in this page is damaged: export it with the command below.';
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'message/rfc822' }));
+    const a = doc.createElement('a');
+    a.href = url;
+    a.download = STAMP_FORM.test(copy.stamp) ? copy.stamp + '.eml' : 'message.eml';
+    a.hidden = true;
+    doc.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    status.textContent = 'Saved as ' + a.download + ' (' + bytesText(bytes.length) + '). Open it with your mail program to move it into the inbox.';
+  }
+
+  async function copyCommand(box, status) {
+    try {
+      if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {
+        await navigator.clipboard.writeText(box.value);
+        status.textContent = 'Copied.';
+        return;
+      }
+    } catch (e) { /* not allowed here: fall through to the selected text */ }
+    box.focus();
+    box.select();
+    status.textContent = 'Copying is not allowed here: the command is selected, press Ctrl+C to copy it.';
+  }
+
+  function fact(dl, term, text) {
+    dl.append(el('dt', null, term), el('dd', null, text));
+  }
+
+  function openDetail(i) {
+    const m = S.msgs[i];
+    if (!m) return;
+    const dialog = byId('detail');
+    byId('detail-h').textContent = m.subject || '(no subject)';
+    const body = byId('detail-body');
+    const parts = [];
+    parts.push(el('p', 'why', reasonWords(m.reason)));
+
+    const dl = el('dl', 'facts d-facts');
+    if (m.time !== null) {
+      fact(dl, 'Time', timeText(m.time, false) + ' ' + localZone + ' (' + offsetText(m.time) + ')');
+      fact(dl, 'UTC', timeText(m.time, true));
+    }
+    fact(dl, 'From', m._from || '(none)');
+    fact(dl, 'To', m.to || '(none)');
+    fact(dl, 'Kind', KIND_WORDS[m.kind] + ' (markers ' + m.markers + ')');
+    fact(dl, 'Result as stored', m.reason.text === '' ? '(empty)' : m.reason.text);
+    fact(dl, 'Stamp', m.stamp || '(unreadable)');
+    fact(dl, 'Log line', m.where + ', line ' + num(m.line));
+    parts.push(dl);
+    if (m.status === 'uncertain') {
+      parts.push(el('p', 'warn', 'Its log line could be cut into columns in more than one way: the texts above are the likeliest reading.'));
+    } else if (m.status === 'unreadable') {
+      parts.push(el('p', 'warn', 'Its log line could not be read into columns: only its stamp and markers are known.'));
+    }
+
+    const save = el('div', 'save');
+    const saveStatus = el('p', 'save-status');
+    saveStatus.setAttribute('aria-live', 'polite');
+    if (m.copy !== null) {
+      const b = el('button', 'primary', 'Save as .eml');
+      b.type = 'button';
+      b.id = 'save-eml';
+      b.addEventListener('click', () => saveCopy(m, saveStatus));
+      save.append(b, el('span', 'hint', ' the quarantine copy, byte for byte (' + bytesText(S.data.copies[m.copy].size) + ')'));
+    } else if (m.hasCopy) {
+      save.append(el('p', 'warn', 'Its quarantine copy is not in this page (the page keeps to its size rule, below the list). Export it with this command:'));
+    } else {
+      save.append(el('p', 'hint', 'No quarantine copy of this message was kept.'));
+    }
+    save.append(saveStatus);
+    parts.push(save);
+
+    if (m.hasCopy && STAMP_FORM.test(m.stamp)) {
+      const cmd = el('div', 'command');
+      cmd.append(el('h3', null, 'Export it with brindlow-store'));
+      const box = el('textarea', 'cmd-text');
+      box.readOnly = true;
+      box.rows = 3;
+      box.spellcheck = false;
+      box.value = exportCommand(m.stamp);
+      box.setAttribute('aria-label', 'export command');
+      const status = el('span', 'copy-status');
+      status.setAttribute('aria-live', 'polite');
+      const b = el('button', null, 'Copy');
+      b.type = 'button';
+      b.id = 'copy-command';
+      b.addEventListener('click', () => copyCommand(box, status));
+      cmd.append(box, b, status);
+      parts.push(cmd);
+    }
+
+    if (m.detail) {
+      const d = m.detail;
+      parts.push(el('h3', null, 'Header lines, as stored' + (d.headersCut ? ' (cut to ' + bytesText(S.data.budget.headers) + ')' : '')));
+      parts.push(el('pre', 'headers', d.headers.join('\n')));
+      parts.push(el('h3', null, 'The start of its text'));
+      parts.push(el('p', 'hint', d.previewNote));
+      if (d.preview) parts.push(el('pre', 'preview', d.preview));
+    } else {
+      parts.push(el('p', 'hint', 'Without a quarantine copy its header lines and text are not known.'));
+    }
+    body.replaceChildren(...parts);
+    if (!dialog.open) dialog.showModal();
+    dialog.scrollTop = 0;
+  }
+
+  function initDetail() {
+    const dialog = byId('detail');
+    byId('detail-close').addEventListener('click', () => dialog.close());
+    dialog.addEventListener('click', (ev) => {
+      if (ev.target === dialog) dialog.close();  // a click on the backdrop
+    });
+  }
+
+  // ---- what was left out ---------------------------------------------------------------
+
+  function renderLeftOut() {
+    const d = S.data;
+    const b = d.budget;
+    byId('budget-rule').textContent =
+      'Whole copies for Save as .eml are put into this page newest first, while the page stays within ' +
+      bytesText(b.page) + '; a copy larger than ' + bytesText(b.copy) + ' is never put in. Each message\'s view holds at most ' +
+      bytesText(b.headers) + ' of header lines and ' + bytesText(b.preview) + ' of its text. This page holds ' +
+      num(d.counts.embedded) + ' of ' + plural(d.counts.copies, 'copy', 'copies') + ' (' + bytesText(b.used) + ').' +
+      (d.leftOut.length ? ' Export the others with brindlow-store:' : ' Nothing was left out.');
+    const list = byId('leftout-list');
+    for (const stamp of d.leftOut.slice(0, LEFT_OUT_SHOWN)) {
+      const li = el('li');
+      li.append(el('code', 'stamp', stamp), doc.createTextNode(' '), el('code', 'cmd', exportCommand(stamp)));
+      list.append(li);
+    }
+    if (d.leftOut.length > LEFT_OUT_SHOWN) {
+      const li = el('li', 'more');
+      li.append(doc.createTextNode('and ' + num(d.leftOut.length - LEFT_OUT_SHOWN) + ' more; for any message the command is '),
+        el('code', 'cmd', exportCommand('STAMP')),
+        doc.createTextNode(' with its stamp (shown in its view) for STAMP.'));
+      list.append(li);
+    }
+  }
+
+  // ---- start ---------------------------------------------------------------------------
+
+  function start() {
+    const missing = featuresMissing();
+    if (missing.length) {
+      showNotice('This browser is too old to show this report (it lacks ' + missing.join(', ') +
+        '). Open the file in a current Edge, Chrome or Firefox.');
+      return;
+    }
+    let data;
+    try {
+      data = JSON.parse(byId('brindlow-data').textContent);
+    } catch (e) {
+      showNotice('This report\'s data is damaged: write the report again with brindlow-store report.');
+      return;
+    }
+    if (!data || data.format !== 'brindlow-report' || data.version !== 1) {
+      showNotice('This report was written in a form this page cannot read: write it again with brindlow-store report.');
+      return;
+    }
+    S.data = data;
+    S.msgs = data.messages;
+    byId('notice-loading').hidden = true;
+    byId('app').hidden = false;
+    renderFacts();
+    renderGlance();
+    initList();
+    renderFirst();
+    renderLeftOut();
+    initDetail();
+    doc.documentElement.dataset.ready = 'true';
+  }
+
+  try {
+    start();
+  } catch (e) {
+    showNotice('This report could not be shown: ' + (e && e.message ? e.message : String(e)));
+    throw e;
+  }
+})();
