@@ -6,17 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "store_stamp.h"
 
 namespace brindlow {
 namespace store {
 
-// The longest line the tool reads whole; a longer one is reported, not parsed.
-constexpr size_t kLogLineCapacity = 65536;
 // The plug-in's result text has at most 259 characters; its field is padded to 27.
-constexpr uint32_t kResultFieldWidth = 27;
-constexpr uint32_t kResultTextMax = 259;
+constexpr size_t kResultFieldWidth = 27;
+constexpr size_t kResultTextMax = 259;
 
 struct LogWidths {
     int32_t from, subject, to, fullFrom, fullSubject;
@@ -24,16 +24,17 @@ struct LogWidths {
 
 // A run of the line's bytes.
 struct TextSpan {
-    uint32_t start;
-    uint32_t length;
+    size_t start = 0;
+    size_t length = 0;
+    std::string_view of(std::string_view line) const { return line.substr(start, length); }
 };
 
 // One way of cutting a line into its columns that fits the widths and in which the
 // From, Subject, full From and full Subject columns agree with one another the way the
 // plug-in derives them from the same header values.
 struct LogReading {
-    uint32_t resultField;  // bytes from the markers to the From column: 27, or more
-    TextSpan result;       // the result text; when resultField is 27 its padding is cut off
+    size_t resultField = 0;  // bytes from the markers to the From column: 27, or more
+    TextSpan result;         // the result text; when resultField is 27 its padding is cut off
     TextSpan from, subject, to;  // the fixed-width columns, padding included
     TextSpan fullFrom, fullSubject;
 };
@@ -48,19 +49,26 @@ enum class LineStatus {
 };
 
 struct ParsedLogLine {
-    static constexpr int kMaxReadings = 4;
+    static constexpr size_t kMaxReadings = 4;  // readings kept; one more is counted only
 
-    LineStatus status;
-    const char* problem;  // for bad: what is wrong, as a short phrase; else null
-    StoreStamp stamp;
-    uint32_t stampLength;
-    bool isSpam, isWhitelisted, auxFlag;
-    int readingCount;  // readings found, at most kMaxReadings are kept
-    LogReading readings[kMaxReadings];
+    LineStatus status = LineStatus::bad;
+    const char* problem = nullptr;  // for bad: what is wrong, a constant phrase; else null
+    StoreStamp stamp{};
+    size_t stampLength = 0;         // 0 when the line has no stamp to read
+    bool isSpam = false, isWhitelisted = false, auxFlag = false;
+    size_t readingCount = 0;        // readings found, up to kMaxReadings + 1
+    std::vector<LogReading> readings;  // at most kMaxReadings; kept by a caller that
+                                       // reuses the object, so a line costs no allocation
 };
 
-// line[0 .. length) is the line without its CR LF. Never reads outside it.
-void parseLogLine(const char* line, size_t length, const LogWidths& widths, ParsedLogLine& out);
+// line is the line without its line end. Never reads outside it. The work is bounded
+// by the result text's 233 possible field widths times the full From width, plus the
+// line's length.
+void parseLogLine(std::string_view line, const LogWidths& widths, ParsedLogLine& out);
+
+// Only the stamp and the three markers at the start of a line (for a line too long to
+// be read whole): status unchecked when they are there, bad otherwise.
+void parseStampAndMarkers(std::string_view line, ParsedLogLine& out);
 
 // What a line's result text says about the list that matched, as far as the line tells.
 enum class ResultKind {
@@ -70,7 +78,7 @@ enum class ResultKind {
     unknown,         // the result text itself is uncertain
 };
 
-ResultKind resultKindOf(const char* line, const ParsedLogLine& parsed);
+ResultKind resultKindOf(std::string_view line, const ParsedLogLine& parsed);
 
 }  // namespace store
 }  // namespace brindlow

@@ -6,27 +6,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "store_stamp.h"
-#include "store_text.h"
+#include "store_writer.h"
 
 namespace brindlow {
 namespace store {
 
+// One message on its way into the mbox; what it writes goes to out, which must outlive
+// it. A run of '>' of any length at a line's start is held as a count, never as bytes.
 class MboxMessage {
 public:
     // Writes the "From " line: "From MAILER-DAEMON" and the stamp's time in asctime's
     // form (UTC), the century taken from the week's year.
-    MboxMessage(ByteSink& sink, const StoreStamp& stamp, const WeekName& week);
+    MboxMessage(const StoreStamp& stamp, const WeekName& week, BufferedWriter& out);
 
-    void feed(const char* data, size_t size);
+    void feed(std::string_view data);
     // Ends the message: a line end when its last line had none, then the blank line.
     void finish();
 
 private:
     void flushPending(bool quote);
 
-    ByteSink& sink_;
+    BufferedWriter& out_;
     bool atLineStart_ = true;
     uint64_t pendingQuotes_ = 0;  // '>' seen at a line's start, not yet written
     size_t pendingFrom_ = 0;      // bytes of "From " matched after them
@@ -34,9 +38,8 @@ private:
     char last_ = '\n';
 };
 
-// The "From " line's date for a stamp: "Www Mmm dd hh:mm:ss yyyy" and its NUL.
-constexpr size_t kMboxDateCapacity = 25;
-void mboxDate(const StoreStamp& stamp, const WeekName& week, char* out, size_t capacity);
+// The "From " line's date for a stamp: "Www Mmm dd hh:mm:ss yyyy".
+std::string mboxDate(const StoreStamp& stamp, const WeekName& week);
 
 }  // namespace store
 }  // namespace brindlow

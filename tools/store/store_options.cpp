@@ -1,169 +1,270 @@
-// Command-line parsing for the store tool. Called by main before anything is read;
-// refuses unknown options, repeated or conflicting ones and malformed values.
+// Command-line parsing for the store tool. Called by runStore before anything is read;
+// refuses unknown options (with the nearest known one), repeated or conflicting ones
+// and malformed values.
 #include "store_options.h"
-
-#include <cstdio>
-#include <cstring>
 
 namespace brindlow {
 namespace store {
-
-const char kUsage[] =
-    "usage: brindlow-store COMMAND CONFIG_DIR [options]\n"
-    "  verify  CONFIG_DIR                 check logs and copies of every week, server and user\n"
-    "  search  CONFIG_DIR [filters] [--csv]\n"
-    "  export  CONFIG_DIR [filters] (--mbox FILE | --eml DIR)\n"
-    "  prune   CONFIG_DIR --older-than AGE [--dry-run | --delete]\n"
-    "filters: --weeks YYYYWW[-YYYYWW]  --spam | --not-spam  --whitelisted | --not-whitelisted\n"
-    "         --from TEXT  --to TEXT  --subject TEXT\n"
-    "AGE: N or Nw (weeks), Nd (days). Every command: --dll PATH (the brindlow.dll whose\n"
-    "default_config.dat applies when CONFIG_DIR has no config.dat).\n";
-
 namespace {
 
-bool fail(char* error, size_t capacity, const char* format, const char* what) {
-    std::snprintf(error, capacity, format, what);
-    return false;
+using tools::ArgKind;
+using tools::OptionSpec;
+
+const OptionSpec kDll{"dll", 0, ArgKind::required, "PATH",
+                      "the brindlow.dll whose default_config.dat applies when the folder has no\n"
+                      "config.dat (default: the one beside this program)"};
+
+std::vector<OptionSpec> filterSpecs() {
+    return {
+        {"weeks", 0, ArgKind::required, "YYYYWW[-YYYYWW]", "only these week folders"},
+        {"stamp", 0, ArgKind::required, "STAMP",
+         "only the message of this stamp (260312-10150000, or 260312-101500-00);\nmay be given more than once",
+         true},
+        {"spam", 0, ArgKind::none, "", "only lines marked S"},
+        {"not-spam", 0, ArgKind::none, "", "only lines not marked S"},
+        {"whitelisted", 0, ArgKind::none, "", "only lines marked W"},
+        {"not-whitelisted", 0, ArgKind::none, "", "only lines not marked W"},
+        {"from", 0, ArgKind::required, "TEXT", "in the From column or the decoded full From"},
+        {"to", 0, ArgKind::required, "TEXT", "in the To column"},
+        {"subject", 0, ArgKind::required, "TEXT", "in the decoded Subject"},
+    };
 }
 
-bool parseDigits(const char* text, size_t size, int64_t limit, int64_t& out) {
-    if (size == 0) return false;
+std::vector<OptionSpec> makeSpecs(Command command) {
+    std::vector<OptionSpec> specs;
+    if (command == Command::search || command == Command::exportMessages) specs = filterSpecs();
+    if (command == Command::search) {
+        specs.push_back({"csv", 0, ArgKind::none, "", "CSV (every field quoted, UTF-8) instead of a table"});
+        specs.push_back({"bom", 0, ArgKind::none, "",
+                         "with --csv: a UTF-8 byte-order mark first, for spreadsheets\n(never written to a console)"});
+    }
+    if (command == Command::exportMessages) {
+        specs.push_back({"mbox", 0, ArgKind::required, "FILE", "one new mbox file (mboxrd) for all the copies"});
+        specs.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder"});
+    }
+    if (command == Command::prune) {
+        specs.push_back({"older-than", 0, ArgKind::required, "AGE",
+                         "weeks whose last day is more than AGE before today: N or Nw weeks, Nd days"});
+        specs.push_back({"dry-run", 0, ArgKind::none, "", "only list what would be deleted (the default)"});
+        specs.push_back({"delete", 0, ArgKind::none, "", "delete those weeks"});
+    }
+    specs.push_back(kDll);
+    return specs;
+}
+
+struct CommandName {
+    const char* name;
+    Command command;
+    const char* synopsis;
+    const char* what;
+};
+
+const CommandName kCommands[] = {
+    {"verify", Command::verify, "verify CONFIG_DIR",
+     "Checks the logs and copies of every week, server and user folder against the settings."},
+    {"search", Command::search, "search CONFIG_DIR [filters] [--csv [--bom]]",
+     "Lists the messages of the log lines that match, as a table or as CSV."},
+    {"export", Command::exportMessages, "export CONFIG_DIR [filters] (--mbox FILE | --eml DIR)",
+     "Writes the quarantine copies of the matching messages, unchanged, outside the tree."},
+    {"prune", Command::prune, "prune CONFIG_DIR --older-than AGE [--dry-run | --delete]",
+     "Deletes whole week folders older than AGE; lists them only, unless --delete."},
+};
+
+const CommandName& commandName(Command command) {
+    for (const CommandName& c : kCommands)
+        if (c.command == command) return c;
+    return kCommands[0];
+}
+
+bool parseDigits(std::string_view text, int64_t limit, int64_t& out) {
+    if (text.empty()) return false;
     int64_t value = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
         if (value > limit) return false;
     }
     out = value;
     return true;
 }
 
-bool parseWeekText(const char* text, size_t size, int32_t& key) {
-    char name[WeekName::kLength + 1];
-    if (size != WeekName::kLength) return false;
-    std::memcpy(name, text, size);
-    name[size] = '\0';
+bool parseWeekText(std::string_view text, int32_t& key) {
     WeekName w;
-    if (!parseWeekName(name, w)) return false;
+    if (!parseWeekName(text, w)) return false;
     key = weekKey(w);
+    return true;
+}
+
+std::string commandHelp(Command command) {
+    const CommandName& c = commandName(command);
+    return std::string("usage: brindlow-store ") + c.synopsis + "\n" + c.what + "\noptions:\n" +
+           tools::optionsHelp(optionSpecs(command));
+}
+
+// Takes a flag pair (--spam / --not-spam) into a tristate; false when both are given.
+bool tristate(const tools::ParsedArgs& parsed, const char* yes, const char* no, Tristate* out, std::string* error) {
+    if (parsed.has(yes) && parsed.has(no)) {
+        *error = std::string("--") + yes + " and --" + no + " exclude each other";
+        return false;
+    }
+    *out = parsed.has(yes) ? Tristate::yes : parsed.has(no) ? Tristate::no : Tristate::any;
     return true;
 }
 
 }  // namespace
 
-bool parseAge(const char* text, int64_t& days) {
-    size_t size = std::strlen(text);
+const std::vector<OptionSpec>& optionSpecs(Command command) {
+    static const std::vector<OptionSpec> kSpecs[] = {makeSpecs(Command::verify), makeSpecs(Command::search),
+                                                     makeSpecs(Command::exportMessages), makeSpecs(Command::prune)};
+    return kSpecs[static_cast<int>(command)];
+}
+
+std::string usageText() {
+    std::string out = "usage: brindlow-store COMMAND CONFIG_DIR [options]\n";
+    for (const CommandName& c : kCommands) out += std::string("  brindlow-store ") + c.synopsis + "\n";
+    out +=
+        "filters: --weeks YYYYWW[-YYYYWW]  --stamp STAMP  --spam | --not-spam\n"
+        "         --whitelisted | --not-whitelisted  --from TEXT  --to TEXT  --subject TEXT\n"
+        "AGE: N or Nw (weeks), Nd (days). Every command takes --dll PATH: the brindlow.dll\n"
+        "whose default_config.dat applies when CONFIG_DIR has no config.dat.\n"
+        "brindlow-store COMMAND --help lists the options of one command; --version prints the\n"
+        "version of the tool and of the brindlow.dll beside it.\n"
+        "exit codes: 0 all well; 1 damage found, or input refused; 2 a command line it does\n"
+        "not take; 3 partly done (some input skipped, some copies not exported or weeks kept);\n"
+        "130 stopped by Ctrl-C.\n";
+    return out;
+}
+
+bool parseAge(std::string_view text, int64_t& days) {
     int64_t unit = 7;
-    if (size > 0 && (text[size - 1] == 'w' || text[size - 1] == 'd')) {
-        unit = text[size - 1] == 'd' ? 1 : 7;
-        --size;
+    if (!text.empty() && (text.back() == 'w' || text.back() == 'd')) {
+        unit = text.back() == 'd' ? 1 : 7;
+        text.remove_suffix(1);
     }
     int64_t n;
-    if (!parseDigits(text, size, 7000000 / unit, n)) return false;
+    if (!parseDigits(text, 7000000 / unit, n)) return false;
     days = n * unit;
     return true;
 }
 
-bool parseWeekRange(const char* text, int32_t& first, int32_t& last) {
-    size_t size = std::strlen(text);
-    const char* dash = static_cast<const char*>(std::memchr(text, '-', size));
-    if (dash == nullptr) {
-        if (!parseWeekText(text, size, first)) return false;
+bool parseWeekRange(std::string_view text, int32_t& first, int32_t& last) {
+    const size_t dash = text.find('-');
+    if (dash == std::string_view::npos) {
+        if (!parseWeekText(text, first)) return false;
         last = first;
         return true;
     }
-    size_t head = static_cast<size_t>(dash - text);
-    return parseWeekText(text, head, first) && parseWeekText(dash + 1, size - head - 1, last) &&
+    return parseWeekText(text.substr(0, dash), first) && parseWeekText(text.substr(dash + 1), last) &&
            first <= last;
 }
 
-bool parseStoreOptions(int argc, const char* const* argv, StoreOptions& out, char* error,
-                       size_t capacity) {
-    out = StoreOptions{};
-    error[0] = '\0';
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
-        out.command = Command::help;
-        return true;
+bool parseStampArgument(std::string_view text, StoreStamp& out) {
+    if (text.size() > StoreStamp::kTimeLength && text[StoreStamp::kTimeLength] == '-') {
+        std::string joined(text.substr(0, StoreStamp::kTimeLength));
+        joined.append(text.substr(StoreStamp::kTimeLength + 1));
+        return parseStamp(joined, out);
     }
-    const char* command = argv[1];
-    if (std::strcmp(command, "verify") == 0) out.command = Command::verify;
-    else if (std::strcmp(command, "search") == 0) out.command = Command::search;
-    else if (std::strcmp(command, "export") == 0) out.command = Command::exportMessages;
-    else if (std::strcmp(command, "prune") == 0) out.command = Command::prune;
-    else return fail(error, capacity, "unknown command \"%s\" (verify, search, export or prune)", command);
+    return parseStamp(text, out);
+}
 
-    const bool filters = out.command == Command::search || out.command == Command::exportMessages;
-    bool dryRun = false;
-    for (int i = 2; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&](const char*& slot) {
-            if (slot != nullptr) return fail(error, capacity, "%s is given twice", arg);
-            if (i + 1 >= argc) return fail(error, capacity, "%s needs a value", arg);
-            slot = argv[++i];
-            return true;
-        };
-        auto flag = [&](Tristate& slot, Tristate to) {
-            if (slot != Tristate::any) return fail(error, capacity, "%s conflicts with an earlier option", arg);
-            slot = to;
-            return true;
-        };
-        bool ok = true;
-        if (arg[0] != '-' || arg[1] == '\0') {
-            if (out.directory != nullptr) return fail(error, capacity, "unexpected argument \"%s\"", arg);
-            out.directory = arg;
-        } else if (std::strcmp(arg, "--dll") == 0) {
-            ok = value(out.dll);
-        } else if (filters && std::strcmp(arg, "--weeks") == 0) {
-            const char* range = nullptr;
-            if (out.filter.haveWeeks) return fail(error, capacity, "%s is given twice", arg);
-            ok = value(range);
-            if (ok && !parseWeekRange(range, out.filter.firstWeek, out.filter.lastWeek))
-                return fail(error, capacity, "--weeks \"%s\" is not YYYYWW or YYYYWW-YYYYWW (existing weeks, in order)", range);
-            out.filter.haveWeeks = true;
-        } else if (filters && std::strcmp(arg, "--spam") == 0) {
-            ok = flag(out.filter.spam, Tristate::yes);
-        } else if (filters && std::strcmp(arg, "--not-spam") == 0) {
-            ok = flag(out.filter.spam, Tristate::no);
-        } else if (filters && std::strcmp(arg, "--whitelisted") == 0) {
-            ok = flag(out.filter.whitelisted, Tristate::yes);
-        } else if (filters && std::strcmp(arg, "--not-whitelisted") == 0) {
-            ok = flag(out.filter.whitelisted, Tristate::no);
-        } else if (filters && std::strcmp(arg, "--from") == 0) {
-            ok = value(out.filter.from);
-        } else if (filters && std::strcmp(arg, "--to") == 0) {
-            ok = value(out.filter.to);
-        } else if (filters && std::strcmp(arg, "--subject") == 0) {
-            ok = value(out.filter.subject);
-        } else if (out.command == Command::search && std::strcmp(arg, "--csv") == 0) {
-            out.csv = true;
-        } else if (out.command == Command::exportMessages && std::strcmp(arg, "--mbox") == 0) {
-            ok = value(out.mbox);
-        } else if (out.command == Command::exportMessages && std::strcmp(arg, "--eml") == 0) {
-            ok = value(out.emlDirectory);
-        } else if (out.command == Command::prune && std::strcmp(arg, "--older-than") == 0) {
-            const char* age = nullptr;
-            if (out.haveAge) return fail(error, capacity, "%s is given twice", arg);
-            ok = value(age);
-            if (ok && !parseAge(age, out.olderThanDays))
-                return fail(error, capacity, "--older-than \"%s\" is not N, Nw (weeks) or Nd (days)", age);
-            out.haveAge = true;
-        } else if (out.command == Command::prune && std::strcmp(arg, "--dry-run") == 0) {
-            dryRun = true;
-        } else if (out.command == Command::prune && std::strcmp(arg, "--delete") == 0) {
-            out.remove = true;
-        } else {
-            std::snprintf(error, capacity, "%s does not take %s", command, arg);
-            return false;
-        }
-        if (!ok) return false;
+Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions* out, std::string* text) {
+    *out = StoreOptions();
+    text->clear();
+    if (args.empty()) {
+        *text = "no command given (verify, search, export or prune)";
+        return Parsed::refused;
     }
-    if (out.directory == nullptr) return fail(error, capacity, "%s needs the configuration directory", command);
-    if (out.command == Command::exportMessages && (out.mbox == nullptr) == (out.emlDirectory == nullptr))
-        return fail(error, capacity, "%s needs exactly one of --mbox FILE and --eml DIR", command);
-    if (out.command == Command::prune && !out.haveAge) return fail(error, capacity, "%s needs --older-than AGE", command);
-    if (dryRun && out.remove) return fail(error, capacity, "%s: --dry-run and --delete exclude each other", command);
-    return true;
+    const std::string& first = args[0];
+    if (first == "/?" || (!first.empty() && first[0] == '-')) {
+        // Help or version before any command.
+        tools::ParsedArgs parsed;
+        if (!tools::parseArgs({kDll}, args, &parsed, text)) return Parsed::refused;
+        if (parsed.help) {
+            *text = usageText();
+            return Parsed::help;
+        }
+        out->dll = parsed.value("dll");
+        if (parsed.version) return Parsed::version;
+        *text = "no command given (verify, search, export or prune)";
+        return Parsed::refused;
+    }
+    const CommandName* command = nullptr;
+    for (const CommandName& c : kCommands)
+        if (first == c.name) command = &c;
+    if (command == nullptr) {
+        std::vector<std::string> names;
+        for (const CommandName& c : kCommands) names.push_back(c.name);
+        const std::string near = tools::nearestWord(first, names);
+        *text = "unknown command \"" + first + "\"" +
+                (near.empty() ? std::string(" (verify, search, export or prune)") : " (did you mean " + near + "?)");
+        return Parsed::refused;
+    }
+    out->command = command->command;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    tools::ParsedArgs parsed;
+    if (!tools::parseArgs(optionSpecs(out->command), rest, &parsed, text)) {
+        *text = std::string(command->name) + ": " + *text;
+        return Parsed::refused;
+    }
+    if (parsed.help) {
+        *text = commandHelp(out->command);
+        return Parsed::help;
+    }
+    out->dll = parsed.value("dll");
+    if (parsed.version) return Parsed::version;
+
+    const std::string name = command->name;
+    const auto refuse = [&](const std::string& why) {
+        *text = name + ": " + why;
+        return Parsed::refused;
+    };
+    if (parsed.positional.empty())
+        return refuse("needs the configuration folder (brindlow-store " + name + " CONFIG_DIR)");
+    if (parsed.positional.size() > 1) return refuse("unexpected argument \"" + parsed.positional[1] + "\"");
+    out->directory = parsed.positional[0];
+
+    SearchFilter& f = out->filter;
+    if (parsed.has("weeks")) {
+        const std::string range = parsed.value("weeks");
+        if (!parseWeekRange(range, f.firstWeek, f.lastWeek))
+            return refuse("--weeks \"" + range + "\" is not YYYYWW or YYYYWW-YYYYWW (weeks that exist, in order)");
+        f.haveWeeks = true;
+    }
+    if (parsed.has("stamp")) {
+        for (const std::string& s : parsed.values.at("stamp")) {
+            StoreStamp stamp;
+            if (!parseStampArgument(s, stamp))
+                return refuse("--stamp \"" + s +
+                              "\" is not a message stamp (yymmdd-HHMMSS and a sequence: 260312-10150000)");
+            f.stamps.push_back(stamp);
+        }
+    }
+    std::string error;
+    if (!tristate(parsed, "spam", "not-spam", &f.spam, &error) ||
+        !tristate(parsed, "whitelisted", "not-whitelisted", &f.whitelisted, &error))
+        return refuse(error);
+    if (parsed.has("from")) f.from = parsed.value("from");
+    if (parsed.has("to")) f.to = parsed.value("to");
+    if (parsed.has("subject")) f.subject = parsed.value("subject");
+
+    out->csv = parsed.has("csv");
+    out->bom = parsed.has("bom");
+    if (out->bom && !out->csv) return refuse("--bom goes with --csv");
+    out->mbox = parsed.value("mbox");
+    out->emlDirectory = parsed.value("eml");
+    if (out->command == Command::exportMessages && parsed.has("mbox") == parsed.has("eml"))
+        return refuse("needs exactly one of --mbox FILE and --eml DIR");
+    if (out->command == Command::exportMessages && (parsed.has("mbox") ? out->mbox : out->emlDirectory).empty())
+        return refuse("the target of --mbox or --eml is empty");
+    if (out->command == Command::prune) {
+        if (!parsed.has("older-than")) return refuse("needs --older-than AGE");
+        const std::string age = parsed.value("older-than");
+        if (!parseAge(age, out->olderThanDays))
+            return refuse("--older-than \"" + age + "\" is not N, Nw (weeks) or Nd (days)");
+        if (parsed.has("dry-run") && parsed.has("delete")) return refuse("--dry-run and --delete exclude each other");
+        out->remove = parsed.has("delete");
+    }
+    return Parsed::run;
 }
 
 }  // namespace store

@@ -1,55 +1,62 @@
-// The store tool's command line: the command, the configuration directory and the
-// options of each command. Called once by main; anything it does not know, a missing
-// value or a value out of range is refused with a message naming the option.
+// The store tool's command line: the command, the configuration folder and the options
+// of each command, declared once per command as a table that tools::parseArgs reads.
+// Runs natively in tests. Anything a command does not take, a missing value or a value
+// out of range is refused with a message naming the option.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "options.h"
+#include "store_search.h"
 #include "store_stamp.h"
 
 namespace brindlow {
 namespace store {
 
-enum class Command { help, verify, search, exportMessages, prune };
-enum class Tristate { any, yes, no };
-
-struct SearchFilter {
-    bool haveWeeks = false;
-    int32_t firstWeek = 0, lastWeek = 0;  // weekKey values, inclusive
-    Tristate spam = Tristate::any;
-    Tristate whitelisted = Tristate::any;
-    const char* from = nullptr;  // texts as given (UTF-8), or null
-    const char* to = nullptr;
-    const char* subject = nullptr;
-};
+enum class Command { verify, search, exportMessages, prune };
 
 struct StoreOptions {
-    Command command = Command::help;
-    const char* directory = nullptr;  // the configuration directory as given
-    const char* dll = nullptr;        // --dll: the plug-in whose default_config.dat applies
+    Command command = Command::verify;
+    std::string directory;     // the configuration folder as given
+    std::string dll;           // --dll: the plug-in whose default_config.dat applies; empty:
+                               // the brindlow.dll beside the program
     SearchFilter filter;
-    bool csv = false;                 // search --csv
-    const char* mbox = nullptr;       // export --mbox FILE
-    const char* emlDirectory = nullptr;  // export --eml DIR
-    bool haveAge = false;
-    int64_t olderThanDays = 0;        // prune --older-than
-    bool remove = false;              // prune --delete
+    bool csv = false;          // search --csv
+    bool bom = false;          // search --csv --bom
+    std::string mbox;          // export --mbox FILE
+    std::string emlDirectory;  // export --eml DIR
+    int64_t olderThanDays = 0; // prune --older-than
+    bool remove = false;       // prune --delete
 };
 
-constexpr size_t kOptionsErrorCapacity = 256;
+enum class Parsed {
+    run,      // options filled: run the command
+    help,     // text holds the help to print (standard output, exit 0)
+    version,  // print the version (options.dll filled when given)
+    refused,  // text holds the one-line reason (standard error, exit 2)
+};
 
-// argv[1 ..] as given; the texts stay argv's. False with error filled when refused.
-bool parseStoreOptions(int argc, const char* const* argv, StoreOptions& out, char* error,
-                       size_t errorCapacity);
+// args: the arguments after the program's name, as UTF-8.
+Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions* out, std::string* text);
+
+// The options of each command, as parseArgs takes them (for tests and the help).
+const std::vector<tools::OptionSpec>& optionSpecs(Command command);
+
+// The general help: the commands and what they take.
+std::string usageText();
 
 // "12" or "12w" weeks, "30d" days: the age in days, up to 1,000,000 weeks.
-bool parseAge(const char* text, int64_t& days);
+bool parseAge(std::string_view text, int64_t& days);
 
 // "YYYYWW" or "YYYYWW-YYYYWW": both weeks must exist, the first not after the last.
-bool parseWeekRange(const char* text, int32_t& first, int32_t& last);
+bool parseWeekRange(std::string_view text, int32_t& first, int32_t& last);
 
-extern const char kUsage[];
+// A message stamp as the plug-in writes it ("260312-10150000"), or with a '-' before
+// the sequence ("260312-101500-00").
+bool parseStampArgument(std::string_view text, StoreStamp& out);
 
 }  // namespace store
 }  // namespace brindlow

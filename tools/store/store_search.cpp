@@ -1,11 +1,9 @@
 // Found messages: their readable fields, the filter and the two output forms. Called by
-// the search and export commands for each log line; fields are cut to their capacity,
-// never overrun, and a field that is not known is shown empty.
+// the search and export commands for each log line; a field that is not known is shown
+// empty, and every text from the tree passes safeText on its way out.
 #include "store_search.h"
 
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
+#include "safe_text.h"
 
 namespace brindlow {
 namespace store {
@@ -13,38 +11,27 @@ namespace {
 
 bool isSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-TextSpan trimmed(const char* line, TextSpan s) {
+TextSpan trimmed(std::string_view line, TextSpan s) {
     while (s.length > 0 && isSpace(static_cast<unsigned char>(line[s.start]))) ++s.start, --s.length;
     while (s.length > 0 && isSpace(static_cast<unsigned char>(line[s.start + s.length - 1]))) --s.length;
     return s;
 }
 
-void readable(const char* line, TextSpan s, Charsets& charsets, char* field) {
-    TextBuilder out(field, kFieldCapacity);
-    appendReadable(line + s.start, s.length, charsets, out);
+void trimInPlace(std::string& field) {
+    size_t end = field.size(), start = 0;
+    while (start < end && isSpace(static_cast<unsigned char>(field[start]))) ++start;
+    while (end > start && isSpace(static_cast<unsigned char>(field[end - 1]))) --end;
+    field.erase(end);
+    field.erase(0, start);
 }
 
-// Trims white space from both ends of a NUL-terminated field in place.
-void trimInPlace(char* field) {
-    size_t n = std::strlen(field), start = 0;
-    while (start < n && isSpace(static_cast<unsigned char>(field[start]))) ++start;
-    while (n > start && isSpace(static_cast<unsigned char>(field[n - 1]))) --n;
-    std::memmove(field, field + start, n - start);
-    field[n - start] = '\0';
+// text padded with blanks, or cut, to width characters (code points).
+void appendPadded(std::string& out, std::string_view text, size_t width) {
+    const size_t bytes = utf8Prefix(text, width);
+    out.append(text.substr(0, bytes));
+    const size_t shown = utf8Length(text.substr(0, bytes));
+    if (shown < width) out.append(width - shown, ' ');
 }
-
-bool contains(const char* field, const char* needle) {
-    return containsFolded(field, std::strlen(field), needle, std::strlen(needle));
-}
-
-void putPadded(ByteSink& sink, const char* text, size_t width) {
-    size_t size = std::strlen(text);
-    size_t bytes = utf8Prefix(text, size, width);
-    sink.put(text, bytes);
-    for (size_t shown = utf8Length(text, bytes); shown < width; ++shown) sink.put(" ", 1);
-}
-
-void putField(ByteSink& sink, const char* text) { putCsvField(sink, text, std::strlen(text)); }
 
 }  // namespace
 
@@ -59,132 +46,159 @@ const char* statusName(LineStatus status) {
     return "";
 }
 
-void fillRowTexts(const char* line, const ParsedLogLine& parsed, Charsets& charsets,
-                  unsigned char* scratch, size_t scratchCapacity, MessageRow& row) {
+void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, Charsets& charsets, MessageRow& row) {
     row.stamp = parsed.stamp;
     row.isSpam = parsed.isSpam;
     row.isWhitelisted = parsed.isWhitelisted;
     row.auxFlag = parsed.auxFlag;
     row.status = parsed.status;
-    row.result[0] = row.from[0] = row.fullFrom[0] = row.to[0] = row.subject[0] = row.rawSubject[0] = '\0';
+    for (std::string* text : {&row.result, &row.from, &row.fullFrom, &row.to, &row.subject, &row.storedFullFrom,
+                              &row.storedSubject})
+        text->clear();
     row.haveTexts = parsed.status == LineStatus::ok || parsed.status == LineStatus::splitUnclear;
     if (!row.haveTexts) return;
 
     const LogReading& r = parsed.readings[0];
     const bool sure = parsed.status == LineStatus::ok;
-    readable(line, trimmed(line, r.result), charsets, row.result);
+    appendReadable(trimmed(line, r.result).of(line), charsets, &row.result);
     // The From column is cut at its width; the full From shows the same address whole
     // (from its first '<', or the value itself) unless that column was cut shorter.
-    TextSpan fromColumn = trimmed(line, r.from), shownFrom = fromColumn;
+    const TextSpan fromColumn = trimmed(line, r.from);
+    TextSpan shownFrom = fromColumn;
     if (sure) {
         TextSpan full = trimmed(line, r.fullFrom);
-        const char* angle = static_cast<const char*>(std::memchr(line + full.start, '<', full.length));
-        if (angle != nullptr) {
-            uint32_t skip = static_cast<uint32_t>(angle - (line + full.start));
-            full.start += skip;
-            full.length -= skip;
+        const size_t angle = full.of(line).find('<');
+        if (angle != std::string_view::npos) {
+            full.start += angle;
+            full.length -= angle;
         }
-        if (full.length > fromColumn.length &&
-            std::memcmp(line + full.start, line + fromColumn.start, fromColumn.length) == 0)
+        if (full.length > fromColumn.length && full.of(line).substr(0, fromColumn.length) == fromColumn.of(line))
             shownFrom = full;
     }
-    readable(line, shownFrom, charsets, row.from);
-    readable(line, sure ? trimmed(line, r.fullFrom) : fromColumn, charsets, row.fullFrom);
-    readable(line, trimmed(line, r.to), charsets, row.to);
+    decodeFromText(shownFrom.of(line), charsets, &row.from);
+    const TextSpan fullFrom = sure ? trimmed(line, r.fullFrom) : fromColumn;
+    appendReadable(fullFrom.of(line), charsets, &row.storedFullFrom);
+    decodeFromText(fullFrom.of(line), charsets, &row.fullFrom);
+    trimInPlace(row.fullFrom);
+    appendReadable(trimmed(line, r.to).of(line), charsets, &row.to);
 
     // The full Subject is the longer one unless it was cut shorter than the column.
-    TextSpan subjectColumn = trimmed(line, r.subject);
+    const TextSpan subjectColumn = trimmed(line, r.subject);
     TextSpan subject = sure ? trimmed(line, r.fullSubject) : subjectColumn;
     if (subject.length < subjectColumn.length) subject = subjectColumn;
-    readable(line, subject, charsets, row.rawSubject);
-    TextBuilder decoded(row.subject, kFieldCapacity);
-    decodeHeaderText(line + subject.start, subject.length, charsets, scratch, scratchCapacity, decoded);
+    appendReadable(subject.of(line), charsets, &row.storedSubject);
+    decodeHeaderText(subject.of(line), charsets, &row.subject);
     trimInPlace(row.subject);
 }
 
 bool filterTakesWeek(const SearchFilter& filter, const WeekName& week) {
-    int32_t key = weekKey(week);
+    const int32_t key = weekKey(week);
     return !filter.haveWeeks || (key >= filter.firstWeek && key <= filter.lastWeek);
 }
 
 bool filterNeedsTexts(const SearchFilter& filter) {
-    return filter.from != nullptr || filter.to != nullptr || filter.subject != nullptr;
+    return filter.from.has_value() || filter.to.has_value() || filter.subject.has_value();
 }
 
 bool filterTakesRow(const SearchFilter& filter, const MessageRow& row) {
     if (!filterTakesWeek(filter, row.week)) return false;
+    if (!filter.stamps.empty()) {
+        bool any = false;
+        for (const StoreStamp& s : filter.stamps) any = any || s == row.stamp;
+        if (!any) return false;
+    }
     if (filter.spam != Tristate::any && row.isSpam != (filter.spam == Tristate::yes)) return false;
     if (filter.whitelisted != Tristate::any && row.isWhitelisted != (filter.whitelisted == Tristate::yes))
         return false;
     if (filterNeedsTexts(filter) && !row.haveTexts) return false;
-    if (filter.from != nullptr && !contains(row.from, filter.from) && !contains(row.fullFrom, filter.from))
+    if (filter.from && !containsFolded(row.from, *filter.from) && !containsFolded(row.fullFrom, *filter.from))
         return false;
-    if (filter.to != nullptr && !contains(row.to, filter.to)) return false;
-    if (filter.subject != nullptr && !contains(row.subject, filter.subject)) return false;
+    if (filter.to && !containsFolded(row.to, *filter.to)) return false;
+    if (filter.subject && !containsFolded(row.subject, *filter.subject)) return false;
     return true;
 }
 
-void putCsvHeader(ByteSink& sink) {
-    sink.put("week,directory,log,line,stamp,spam,whitelisted,aux,result,from,full_from,to,subject,"
-             "stored_subject,copy,reading\r\n");
-}
-
-void putCsvRow(ByteSink& sink, const MessageRow& row) {
-    char number[32], stamp[StoreStamp::kTextCapacity];
-    std::snprintf(number, sizeof number, "%04d%02d", static_cast<int>(row.week.year), static_cast<int>(row.week.week));
-    putField(sink, number);
-    sink.put(",", 1);
-    putField(sink, row.directory);
-    sink.put(",", 1);
-    putField(sink, row.logName);
-    std::snprintf(number, sizeof number, ",%" PRIu64 ",", row.line);
-    sink.put(number);
-    formatStamp(row.stamp, stamp, sizeof stamp);
-    sink.put(stamp);
-    sink.put(row.isSpam ? ",yes" : ",no");
-    sink.put(row.isWhitelisted ? ",yes" : ",no");
-    sink.put(row.auxFlag ? ",yes," : ",no,");
-    const char* texts[] = {row.result, row.from, row.fullFrom, row.to, row.subject, row.rawSubject};
-    for (const char* text : texts) {
-        putField(sink, text);
-        sink.put(",", 1);
+std::string shownPath(std::string_view relative) {
+    std::string out;
+    size_t at = 0;
+    for (;;) {
+        const size_t separator = relative.find('\\', at);
+        tools::appendSafeText(out, relative.substr(at, separator == std::string_view::npos ? std::string_view::npos
+                                                                                          : separator - at));
+        if (separator == std::string_view::npos) break;
+        out += '\\';
+        at = separator + 1;
     }
-    sink.put(row.hasCopy ? "yes," : "no,");
-    sink.put(statusName(row.status));
-    sink.put("\r\n", 2);
+    return out;
 }
 
-void putTableHeader(ByteSink& sink) {
-    putPadded(sink, "WEEK", 8);
-    putPadded(sink, "STAMP", 17);
-    putPadded(sink, "FLAGS", 7);
-    putPadded(sink, "COPY", 6);
-    putPadded(sink, "FROM", 32);
-    putPadded(sink, "TO", 22);
-    sink.put("SUBJECT\r\n");
+std::string csvHeader() {
+    std::string out;
+    const char* names[] = {"week", "directory", "log", "line", "stamp", "spam", "whitelisted", "aux", "result",
+                           "from", "full_from", "to", "subject", "stored_full_from", "stored_subject", "copy",
+                           "reading"};
+    for (const char* name : names) {
+        if (!out.empty()) out += ',';
+        appendCsvField(out, name, false);
+    }
+    out += '\n';
+    return out;
 }
 
-void putTableRow(ByteSink& sink, const MessageRow& row) {
-    char text[32], stamp[StoreStamp::kTextCapacity];
-    std::snprintf(text, sizeof text, "%04d%02d", static_cast<int>(row.week.year), static_cast<int>(row.week.week));
-    putPadded(sink, text, 8);
-    formatStamp(row.stamp, stamp, sizeof stamp);
-    putPadded(sink, stamp, 17);
-    std::snprintf(text, sizeof text, "%c%c%c", row.isSpam ? 'S' : '-', row.isWhitelisted ? 'W' : '-',
-                  row.auxFlag ? '-' : 'i');
-    putPadded(sink, text, 7);
-    putPadded(sink, row.hasCopy ? "yes" : "no", 6);
+void appendCsvRow(std::string& out, const MessageRow& row) {
+    const auto field = [&out](std::string_view text, bool fromTree) {
+        appendCsvField(out, text, fromTree);
+        out += ',';
+    };
+    field(formatWeek(row.week), false);
+    // The directory's names come from the tree; shownPath escapes each (its separators
+    // are the tool's own), and the week's digits always come first.
+    out += '"';
+    for (char c : shownPath(row.directory)) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    out += "\",";
+    field(row.logName, true);
+    field(std::to_string(row.line), false);
+    field(formatStamp(row.stamp), false);
+    field(row.isSpam ? "yes" : "no", false);
+    field(row.isWhitelisted ? "yes" : "no", false);
+    field(row.auxFlag ? "yes" : "no", false);
+    for (const std::string* text : {&row.result, &row.from, &row.fullFrom, &row.to, &row.subject,
+                                    &row.storedFullFrom, &row.storedSubject})
+        field(*text, true);
+    field(row.hasCopy ? "yes" : "no", false);
+    appendCsvField(out, statusName(row.status), false);
+    out += '\n';
+}
+
+std::string tableHeader() {
+    std::string out;
+    appendPadded(out, "WEEK", 8);
+    appendPadded(out, "STAMP", 17);
+    appendPadded(out, "FLAGS", 7);
+    appendPadded(out, "COPY", 6);
+    appendPadded(out, "FROM", 32);
+    appendPadded(out, "TO", 22);
+    out += "SUBJECT\n";
+    return out;
+}
+
+void appendTableRow(std::string& out, const MessageRow& row, std::string_view copy) {
+    appendPadded(out, formatWeek(row.week), 8);
+    appendPadded(out, formatStamp(row.stamp), 17);
+    const char flags[] = {row.isSpam ? 'S' : '-', row.isWhitelisted ? 'W' : '-', row.auxFlag ? '-' : 'i', '\0'};
+    appendPadded(out, flags, 7);
+    appendPadded(out, copy, 6);
     if (!row.haveTexts) {
-        putPadded(sink, "", 32 + 22);
-        sink.put("(columns cannot be told: see verify)\r\n");
+        appendPadded(out, "", 32 + 22);
+        out += "(columns cannot be told: see verify)\n";
         return;
     }
-    putPadded(sink, row.from, 30);
-    sink.put("  ", 2);
-    putPadded(sink, row.to, 20);
-    sink.put("  ", 2);
-    sink.put(row.subject);
-    sink.put("\r\n", 2);
+    appendPadded(out, tools::safeText(row.fullFrom.empty() ? row.from : row.fullFrom), 30);
+    out += "  ";
+    appendPadded(out, tools::safeText(row.to), 20);
+    out += "  ";
+    tools::appendSafeText(out, row.subject);
+    out += '\n';
 }
 
 }  // namespace store

@@ -14,7 +14,8 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Two digits at text; false unless both are digits.
-bool twoDigits(const char* text, int32_t& out) {
+bool twoDigits(std::string_view text, size_t at, int32_t& out) {
+    text = text.substr(at);
     if (!isDigit(text[0]) || !isDigit(text[1])) return false;
     out = (text[0] - '0') * 10 + (text[1] - '0');
     return true;
@@ -35,12 +36,13 @@ int32_t daysInMonth(int64_t year, int32_t month) {
     return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-bool parseStamp(const char* text, size_t length, StoreStamp& out) {
+bool parseStamp(std::string_view text, StoreStamp& out) {
+    const size_t length = text.size();
     if (length < StoreStamp::kTimeLength + 2 || length > StoreStamp::kMaxLength) return false;
     StoreStamp s{};
-    if (!twoDigits(text, s.year2) || !twoDigits(text + 2, s.month) || !twoDigits(text + 4, s.day) ||
-        text[6] != '-' || !twoDigits(text + 7, s.hour) || !twoDigits(text + 9, s.minute) ||
-        !twoDigits(text + 11, s.second))
+    if (!twoDigits(text, 0, s.year2) || !twoDigits(text, 2, s.month) || !twoDigits(text, 4, s.day) ||
+        text[6] != '-' || !twoDigits(text, 7, s.hour) || !twoDigits(text, 9, s.minute) ||
+        !twoDigits(text, 11, s.second))
         return false;
     // The century is not in the stamp; a year divisible by 4 is allowed its 29 February
     // here, and stampInWeek checks the day against the week's full year.
@@ -48,8 +50,8 @@ bool parseStamp(const char* text, size_t length, StoreStamp& out) {
     int32_t longest = s.month == 2 ? (s.year2 % 4 == 0 ? 29 : 28) : daysInMonth(2001, s.month);
     if (s.day > longest || s.hour > 23 || s.minute > 59 || s.second > 59) return false;
 
-    const char* digits = text + StoreStamp::kTimeLength;
-    size_t count = length - StoreStamp::kTimeLength;
+    const std::string_view digits = text.substr(StoreStamp::kTimeLength);
+    const size_t count = digits.size();
     if (count > 2 && digits[0] == '0') return false;  // "%02d" pads to two digits only
     uint64_t value = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -74,17 +76,27 @@ int compareStamps(const StoreStamp& a, const StoreStamp& b) {
     return 0;
 }
 
-void formatStamp(const StoreStamp& s, char* out, size_t capacity) {
-    std::snprintf(out, capacity, "%02d%02d%02d-%02d%02d%02d%02u", static_cast<int>(s.year2),
+bool operator==(const StoreStamp& a, const StoreStamp& b) { return compareStamps(a, b) == 0; }
+
+std::string formatStamp(const StoreStamp& s) {
+    char text[StoreStamp::kMaxLength + 16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d-%02d%02d%02d%02u", static_cast<int>(s.year2),
                   static_cast<int>(s.month), static_cast<int>(s.day), static_cast<int>(s.hour),
                   static_cast<int>(s.minute), static_cast<int>(s.second),
                   static_cast<unsigned>(s.sequence));
+    return text;
 }
 
-bool parseWeekName(const char* name, WeekName& out) {
+std::string formatWeek(const WeekName& week) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d", static_cast<int>(week.year), static_cast<int>(week.week));
+    return text;
+}
+
+bool parseWeekName(std::string_view name, WeekName& out) {
+    if (name.size() != WeekName::kLength) return false;
     for (size_t i = 0; i < WeekName::kLength; ++i)
         if (!isDigit(name[i])) return false;
-    if (name[WeekName::kLength] != '\0') return false;
     WeekName w{};
     w.year = (name[0] - '0') * 1000 + (name[1] - '0') * 100 + (name[2] - '0') * 10 + (name[3] - '0');
     w.week = (name[4] - '0') * 10 + (name[5] - '0');

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace brindlow {
 namespace store {
@@ -14,17 +16,16 @@ struct StoreStamp {
     static constexpr size_t kTimeLength = 13;        // "yymmdd-HHMMSS"
     static constexpr size_t kMaxSequenceDigits = 10;  // a non-negative int32
     static constexpr size_t kMaxLength = kTimeLength + kMaxSequenceDigits;
-    static constexpr size_t kTextCapacity = kMaxLength + 1;  // formatStamp's output
 
     int32_t year2;  // 0 .. 99
     int32_t month, day, hour, minute, second;
     uint32_t sequence;  // compared as a number: 99 comes before 100
 };
 
-// Reads text[0 .. length) as one whole stamp. The sequence has at least two digits and a
+// Reads text as one whole stamp. The sequence has at least two digits and a
 // leading zero only in its two-digit form ("07", never "007"), and it fits an int32; the
 // date and time are those of a real UTC second (29 February only in a year divisible by 4).
-bool parseStamp(const char* text, size_t length, StoreStamp& out);
+bool parseStamp(std::string_view text, StoreStamp& out);
 
 // The stamp's second as one number that orders seconds within a century.
 int64_t stampSecondKey(const StoreStamp& stamp);
@@ -32,8 +33,12 @@ int64_t stampSecondKey(const StoreStamp& stamp);
 // <0, 0, >0 as a is before, the same as, or after b: by second, then by sequence.
 int compareStamps(const StoreStamp& a, const StoreStamp& b);
 
-// Writes the stamp back in the plug-in's form; capacity of out at least kTextCapacity.
-void formatStamp(const StoreStamp& stamp, char* out, size_t capacity);
+bool operator==(const StoreStamp& a, const StoreStamp& b);
+inline bool operator!=(const StoreStamp& a, const StoreStamp& b) { return !(a == b); }
+inline bool operator<(const StoreStamp& a, const StoreStamp& b) { return compareStamps(a, b) < 0; }
+
+// The stamp back in the plug-in's form.
+std::string formatStamp(const StoreStamp& stamp);
 
 // A week directory's name: the four-digit year and the two-digit week number.
 struct WeekName {
@@ -44,7 +49,10 @@ struct WeekName {
 };
 
 // Exactly six digits naming a week that the calendar has: week 53 only in a leap year.
-bool parseWeekName(const char* name, WeekName& out);
+bool parseWeekName(std::string_view name, WeekName& out);
+
+// "yyyyww", the directory's name.
+std::string formatWeek(const WeekName& week);
 
 // year * 100 + week: orders weeks.
 inline int32_t weekKey(const WeekName& week) { return week.year * 100 + week.week; }

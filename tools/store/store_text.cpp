@@ -1,9 +1,9 @@
 // Readable header texts, CSV fields and text search for the store tool. Called by the
 // search and export commands for every shown field; whatever cannot be decoded is kept
-// as it was stored, and every read is bounded by the size it is given.
+// as it was stored, and every read is bounded by the text it is given.
 #include "store_text.h"
 
-#include <cstring>
+#include "safe_text.h"
 
 namespace brindlow {
 namespace store {
@@ -27,105 +27,105 @@ int base64Value(char c) {
     return -1;
 }
 
-constexpr size_t kCharsetCapacity = 64;
-
 // One encoded word as it stands in the text.
 struct EncodedWord {
-    char charset[kCharsetCapacity];  // without a "*language" suffix
-    char encoding;                   // 'q' or 'b'
-    const char* payload;
-    size_t payloadSize;
-    size_t end;  // offset just past its "?="
+    std::string_view charset;  // without a "*language" suffix
+    char encoding = 'q';       // 'q' or 'b'
+    std::string_view payload;
+    size_t end = 0;  // offset just past its "?="
 };
 
 bool isWordByte(char c) { return c > ' ' && c < 0x7f && c != '?'; }
 
-bool parseWord(const char* text, size_t size, size_t at, EncodedWord& w) {
+bool parseWord(std::string_view text, size_t at, EncodedWord& w) {
+    const size_t size = text.size();
     if (at + 1 >= size || text[at] != '=' || text[at + 1] != '?') return false;
-    size_t i = at + 2, start = i;
+    size_t i = at + 2;
+    const size_t start = i;
     while (i < size && isWordByte(text[i])) ++i;
-    size_t charsetSize = i - start;
-    if (charsetSize == 0 || charsetSize >= kCharsetCapacity || i >= size || text[i] != '?') return false;
-    const char* star = static_cast<const char*>(std::memchr(text + start, '*', charsetSize));
-    size_t kept = star ? static_cast<size_t>(star - (text + start)) : charsetSize;
-    if (kept == 0) return false;
-    std::memcpy(w.charset, text + start, kept);
-    w.charset[kept] = '\0';
+    const size_t charsetSize = i - start;
+    if (charsetSize == 0 || i >= size || text[i] != '?') return false;
+    w.charset = text.substr(start, charsetSize);
+    w.charset = w.charset.substr(0, w.charset.find('*'));
+    if (w.charset.empty()) return false;
     if (i + 2 >= size || text[i + 2] != '?') return false;
     w.encoding = lower(text[i + 1]);
     if (w.encoding != 'q' && w.encoding != 'b') return false;
     i += 3;
-    w.payload = text + i;
+    const size_t payloadStart = i;
     while (i < size && isWordByte(text[i])) ++i;
     if (i + 1 >= size || text[i] != '?' || text[i + 1] != '=') return false;
-    w.payloadSize = static_cast<size_t>(text + i - w.payload);
+    w.payload = text.substr(payloadStart, i - payloadStart);
     w.end = i + 2;
     return true;
 }
 
-// Appends the word's bytes to scratch[*used ..]; false when it is not valid Q or B, or
-// does not fit.
-bool decodeWord(const EncodedWord& w, unsigned char* scratch, size_t capacity, size_t* used) {
-    size_t n = *used;
-    const char* p = w.payload;
-    const size_t size = w.payloadSize;
+// Appends the word's bytes to bytes; false, with bytes as they were, when it is not
+// valid Q or B.
+bool decodeWord(const EncodedWord& w, std::string& bytes) {
+    const size_t before = bytes.size();
+    const std::string_view p = w.payload;
+    const size_t size = p.size();
     if (w.encoding == 'q') {
         for (size_t i = 0; i < size; ++i) {
-            unsigned char byte = static_cast<unsigned char>(p[i]);
+            char byte = p[i];
             if (p[i] == '_') {
                 byte = ' ';
             } else if (p[i] == '=') {
-                if (i + 2 >= size) return false;
-                int high = hexValue(p[i + 1]), low = hexValue(p[i + 2]);
-                if (high < 0 || low < 0) return false;
-                byte = static_cast<unsigned char>(high * 16 + low);
+                const int high = i + 2 < size ? hexValue(p[i + 1]) : -1;
+                const int low = i + 2 < size ? hexValue(p[i + 2]) : -1;
+                if (high < 0 || low < 0) {
+                    bytes.resize(before);
+                    return false;
+                }
+                byte = static_cast<char>(high * 16 + low);
                 i += 2;
             }
-            if (n == capacity) return false;
-            scratch[n++] = byte;
+            bytes += byte;
         }
-    } else {
-        size_t data = size;
-        while (data > 0 && p[data - 1] == '=') --data;
-        if (size - data > 2 || (size % 4 != 0 && size != data) || data % 4 == 1) return false;
-        uint32_t bits = 0;
-        int count = 0;
-        for (size_t i = 0; i < data; ++i) {
-            int v = base64Value(p[i]);
-            if (v < 0) return false;
-            bits = (bits << 6) | static_cast<uint32_t>(v);
-            count += 6;
-            if (count >= 8) {
-                count -= 8;
-                if (n == capacity) return false;
-                scratch[n++] = static_cast<unsigned char>(bits >> count);
-                bits &= (1u << count) - 1;
-            }
+        return true;
+    }
+    size_t data = size;
+    while (data > 0 && p[data - 1] == '=') --data;
+    if (size - data > 2 || (size % 4 != 0 && size != data) || data % 4 == 1) return false;
+    uint32_t bits = 0;
+    int count = 0;
+    for (size_t i = 0; i < data; ++i) {
+        const int v = base64Value(p[i]);
+        if (v < 0) {
+            bytes.resize(before);
+            return false;
+        }
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += static_cast<char>(bits >> count);
+            bits &= (1u << count) - 1;
         }
     }
-    *used = n;
     return true;
 }
 
-bool sameCharset(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
+bool sameCharset(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
 }
 
 // The pieces of one header value on their way out.
 class Decoder {
 public:
-    Decoder(const char* text, size_t size, Charsets& charsets, unsigned char* scratch, size_t capacity,
-            TextBuilder& out)
-        : text_(text), size_(size), charsets_(charsets), scratch_(scratch), capacity_(capacity), out_(out),
-          rawIsUtf8_(isUtf8(reinterpret_cast<const unsigned char*>(text), size)) {}
+    Decoder(std::string_view text, Charsets& charsets, std::string* out)
+        : text_(text), charsets_(charsets), out_(*out), rawIsUtf8_(tools::isUtf8(text)) {}
 
     void run() {
+        const size_t size = text_.size();
         size_t i = 0;
-        while (i < size_) {
+        while (i < size) {
             EncodedWord w;
-            if (parseWord(text_, size_, i, w)) {
+            if (parseWord(text_, i, w)) {
                 word(i, w);
                 i = w.end;
                 continue;
@@ -139,20 +139,21 @@ public:
             // Plain text up to the next possible encoded word.
             flushRun();
             releaseGap(i);
-            size_t next = i + 1;
-            while (next < size_ && !(text_[next] == '=' && next + 1 < size_ && text_[next + 1] == '?')) ++next;
+            size_t next = text_.find("=?", i + 1);
+            if (next == std::string_view::npos) next = size;
             raw(i, next);
             i = next;
         }
         flushRun();
-        releaseGap(size_);
+        releaseGap(size);
     }
 
 private:
     void raw(size_t from, size_t to) {
         if (to <= from) return;
-        if (rawIsUtf8_) out_.append(text_ + from, to - from);
-        else charsets_.localToUtf8(reinterpret_cast<const unsigned char*>(text_ + from), to - from, out_);
+        const std::string_view piece = text_.substr(from, to - from);
+        if (rawIsUtf8_) out_.append(piece);
+        else charsets_.localToUtf8(piece, &out_);
     }
 
     // Blanks after a word are shown only when no word follows them.
@@ -162,38 +163,32 @@ private:
         afterWord_ = false;
     }
 
+    void startRun(size_t at, const EncodedWord& w) {
+        running_ = true;
+        runStart_ = at;
+        charset_ = w.charset;
+        bytes_.clear();
+    }
+
+    void took(const EncodedWord& w) {
+        runEnd_ = w.end;
+        holding_ = false;  // the blanks between two words are not part of the text
+        afterWord_ = true;
+    }
+
     void word(size_t at, const EncodedWord& w) {
         if (running_ && !sameCharset(charset_, w.charset)) flushRun();
-        if (!running_) {
-            // A run starts empty, so it only fails to take the word when the word alone
-            // is too big or not valid.
-            used_ = 0;
-            std::memcpy(charset_, w.charset, sizeof charset_);
-        }
-        size_t used = used_;
-        if (decodeWord(w, scratch_, capacity_, &used)) {
-            if (!running_) runStart_ = at;
-            running_ = true;
-            used_ = used;
-            runEnd_ = w.end;
-            holding_ = false;  // the blanks between two words are not part of the text
-            afterWord_ = true;
+        const bool wasRunning = running_;
+        if (!running_) startRun(at, w);
+        if (decodeWord(w, bytes_)) {
+            took(w);
             return;
         }
-        if (running_) {
+        if (wasRunning) {
+            // A bad word ends the run before it; it is shown as stored on its own.
             flushRun();
-            used = 0;
-            if (decodeWord(w, scratch_, capacity_, &used)) {
-                std::memcpy(charset_, w.charset, sizeof charset_);
-                running_ = true;
-                runStart_ = at;
-                used_ = used;
-                runEnd_ = w.end;
-                holding_ = false;
-                afterWord_ = true;
-                return;
-            }
         }
+        running_ = false;
         releaseGap(at);
         raw(at, w.end);  // not a valid word: as stored
     }
@@ -201,98 +196,70 @@ private:
     void flushRun() {
         if (!running_) return;
         running_ = false;
-        if (!charsets_.toUtf8(charset_, scratch_, used_, out_)) raw(runStart_, runEnd_);
+        if (!charsets_.toUtf8(charset_, bytes_, &out_)) raw(runStart_, runEnd_);
     }
 
-    const char* text_;
-    size_t size_;
+    std::string_view text_;
     Charsets& charsets_;
-    unsigned char* scratch_;
-    size_t capacity_;
-    TextBuilder& out_;
+    std::string& out_;
     bool rawIsUtf8_;
     bool running_ = false;
-    char charset_[kCharsetCapacity] = {};
-    size_t used_ = 0, runStart_ = 0, runEnd_ = 0;
+    std::string_view charset_;
+    std::string bytes_;  // the decoded bytes of the run of words in hand
+    size_t runStart_ = 0, runEnd_ = 0;
     bool afterWord_ = false, holding_ = false;
     size_t gapStart_ = 0;
 };
 
 }  // namespace
 
-void ByteSink::put(const char* text) { put(text, std::strlen(text)); }
+void appendReadable(std::string_view text, Charsets& charsets, std::string* out) {
+    if (tools::isUtf8(text)) out->append(text);
+    else charsets.localToUtf8(text, out);
+}
 
-bool isUtf8(const unsigned char* s, size_t size) {
-    size_t i = 0;
-    while (i < size) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) n = 2, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07;
-        else return false;
-        if (size - i <= n) return false;  // the sequence runs past the end
-        for (size_t k = 1; k <= n; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
+void decodeHeaderText(std::string_view text, Charsets& charsets, std::string* out) {
+    Decoder(text, charsets, out).run();
+}
+
+void decodeFromText(std::string_view text, Charsets& charsets, std::string* out) {
+    const size_t angle = text.find('<');
+    if (angle == std::string_view::npos) {
+        decodeHeaderText(text, charsets, out);
+        return;
     }
-    return true;
+    decodeHeaderText(text.substr(0, angle), charsets, out);
+    appendReadable(text.substr(angle), charsets, out);
 }
 
-void appendReadable(const char* text, size_t size, Charsets& charsets, TextBuilder& out) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    if (isUtf8(bytes, size)) out.append(text, size);
-    else charsets.localToUtf8(bytes, size, out);
-}
-
-void decodeHeaderText(const char* text, size_t size, Charsets& charsets, unsigned char* scratch,
-                      size_t scratchCapacity, TextBuilder& out) {
-    Decoder(text, size, charsets, scratch, scratchCapacity, out).run();
-}
-
-bool containsFolded(const char* haystack, size_t haystackSize, const char* needle, size_t needleSize) {
-    if (needleSize == 0) return true;
-    for (size_t i = 0; i + needleSize <= haystackSize; ++i) {
+bool containsFolded(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return true;
+    for (size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
         size_t k = 0;
-        while (k < needleSize && lower(haystack[i + k]) == lower(needle[k])) ++k;
-        if (k == needleSize) return true;
+        while (k < needle.size() && lower(haystack[i + k]) == lower(needle[k])) ++k;
+        if (k == needle.size()) return true;
     }
     return false;
 }
 
-void putCsvField(ByteSink& sink, const char* text, size_t size) {
-    bool quote = false;
-    for (size_t i = 0; i < size && !quote; ++i)
-        quote = text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
-    if (!quote) {
-        sink.put(text, size);
-        return;
+void appendCsvField(std::string& out, std::string_view text, bool fromTree) {
+    out += '"';
+    if (fromTree && !text.empty()) {
+        const char first = text.front();
+        if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r')
+            out += '\'';
     }
-    sink.put("\"", 1);
-    size_t from = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (text[i] != '"') continue;
-        sink.put(text + from, i + 1 - from);  // through the quote, then the quote again
-        sink.put("\"", 1);
-        from = i + 1;
+    const std::string safe = tools::safeText(text);
+    for (char c : safe) {
+        if (c == '"') out += '"';
+        out += c;
     }
-    sink.put(text + from, size - from);
-    sink.put("\"", 1);
+    out += '"';
 }
 
-size_t utf8Prefix(const char* text, size_t size, size_t maxCodePoints) {
+size_t utf8Prefix(std::string_view text, size_t maxCodePoints) {
     size_t i = 0, points = 0;
-    while (i < size) {
+    while (i < text.size()) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
             if (points == maxCodePoints) break;
             ++points;
@@ -302,10 +269,10 @@ size_t utf8Prefix(const char* text, size_t size, size_t maxCodePoints) {
     return i;
 }
 
-size_t utf8Length(const char* text, size_t size) {
+size_t utf8Length(std::string_view text) {
     size_t points = 0;
-    for (size_t i = 0; i < size; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++points;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++points;
     return points;
 }
 

@@ -2,8 +2,6 @@
 // tool's commands for every directory entry and log line; unknown names are foreign.
 #include "store_tree.h"
 
-#include <cstring>
-
 #include "config/settings.h"
 
 namespace brindlow {
@@ -12,26 +10,26 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsFolded(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
-
 }  // namespace
 
-TreeEntry classifyEntry(const char* name, bool isDirectory, int depth, StoreStamp* stamp) {
+bool equalsFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+TreeEntry classifyEntry(std::string_view name, bool isDirectory, int depth, StoreStamp* stamp) {
     if (isDirectory) {
-        bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-        return depth < kDeepestOutputDir && !dots && name[0] != '\0' ? TreeEntry::outputDir
-                                                                     : TreeEntry::foreign;
+        const bool dots = name == "." || name == "..";
+        return depth < kDeepestOutputDir && !dots && !name.empty() ? TreeEntry::outputDir : TreeEntry::foreign;
     }
     if (equalsFolded(name, "spamlog.log")) return TreeEntry::spamLog;
     if (equalsFolded(name, "maillog.log")) return TreeEntry::mailLog;
-    size_t length = std::strlen(name);
-    if (length > 4 && equalsFolded(name + length - 4, ".txt")) {
+    const size_t length = name.size();
+    if (length > 4 && equalsFolded(name.substr(length - 4), ".txt")) {
         StoreStamp s;
-        if (parseStamp(name, length - 4, s)) {
+        if (parseStamp(name.substr(0, length - 4), s)) {
             if (stamp != nullptr) *stamp = s;
             return TreeEntry::copy;
         }
@@ -39,7 +37,7 @@ TreeEntry classifyEntry(const char* name, bool isDirectory, int depth, StoreStam
     return TreeEntry::foreign;
 }
 
-TopEntry classifyTopEntry(const char* name, bool isDirectory, WeekName* week) {
+TopEntry classifyTopEntry(std::string_view name, bool isDirectory, WeekName* week) {
     WeekName w;
     if (isDirectory && parseWeekName(name, w)) {
         if (week != nullptr) *week = w;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "config/config_record.h"
 #include "store_log_line.h"
@@ -27,12 +28,13 @@ enum class TreeEntry {
 
 // Names are compared as the plug-in writes them; Windows matches file names without
 // regard to case, so the log names and the ".txt" of a copy are matched that way too.
-// stamp is set for a copy.
-TreeEntry classifyEntry(const char* name, bool isDirectory, int depth, StoreStamp* stamp);
+// stamp is set for a copy. A link is never any of these: callers take it for foreign
+// before they ask.
+TreeEntry classifyEntry(std::string_view name, bool isDirectory, int depth, StoreStamp* stamp);
 
 // The configuration directory's own entries: week directories and the settings file.
 enum class TopEntry { week, settingsFile, other };
-TopEntry classifyTopEntry(const char* name, bool isDirectory, WeekName* week);
+TopEntry classifyTopEntry(std::string_view name, bool isDirectory, WeekName* week);
 
 enum class CopyDue { yes, no, cannotTell };
 
@@ -41,6 +43,9 @@ enum class CopyDue { yes, no, cannotTell };
 // settings spare whitelist-by-From matches, which the line shows only as its first
 // words, and a time-out's line does not show at all.
 CopyDue copyDue(const ConfigRecord& settings, bool isSpam, bool isWhitelisted, ResultKind kind);
+
+// Whether two names are the same to Windows as far as ASCII letters go.
+bool equalsFolded(std::string_view a, std::string_view b);
 
 // Whether the settings log every message they quarantine, so that a copy without a log
 // line is damage; when false such a copy may belong to a message that was not logged.

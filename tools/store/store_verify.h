@@ -2,14 +2,19 @@
 // order of the stamps in each log, the copies against the lines, empty copies and
 // foreign entries. Fed by the verify command's directory walk; it only reads what it
 // is given and reports each finding, damage or notice, through a Findings sink.
+// Memory: 56 bytes per log line and 32 per copy of the one directory in hand (a
+// LineEntry and a CopyEntry each, on i686 and x86-64 alike; a vector may hold up to
+// twice that while it grows), freed when the directory is done.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/config_record.h"
-#include "store_array.h"
-#include "store_lines.h"
+#include "line_reader.h"
 #include "store_log_line.h"
 #include "store_stamp.h"
 #include "store_tree.h"
@@ -22,23 +27,25 @@ enum class Severity { notice, damage };
 class Findings {
 public:
     virtual ~Findings() = default;
-    // file is an entry of the directory ("spamlog.log", a copy's name) or empty for the
-    // directory itself; line is 0 when the finding is not about one line.
-    virtual void report(Severity severity, const char* file, uint64_t line, const char* text) = 0;
+    // file is an entry of the directory ("spamlog.log", a copy's name) as the listing
+    // gave it, or empty for the directory itself; line is 0 when the finding is not
+    // about one line. text is the tool's own words (stamps and numbers included).
+    virtual void report(Severity severity, std::string_view file, uint64_t line, std::string_view text) = 0;
 };
-
-constexpr size_t kFindingCapacity = 512;
 
 class DirectoryCheck {
 public:
-    DirectoryCheck(const ConfigRecord& settings, const WeekName& week, Findings& findings);
+    // lineBound: the longest line read whole (the LineReader's bound); a longer one is
+    // measured, and judged by its stamp and markers only.
+    DirectoryCheck(const ConfigRecord& settings, const WeekName& week, Findings& findings, size_t lineBound);
 
-    // One log file, its lines in order between beginLog and endLog.
-    void beginLog(TreeEntry log);
-    void line(const RawLine& raw);
+    // One log file, its lines in order between beginLog and endLog. name is the entry's
+    // name as listed.
+    void beginLog(TreeEntry log, std::string_view name);
+    void line(const tools::Line& line);
     void endLog();
-    // A copy, by its parsed name, with its size in bytes.
-    void copy(const char* name, const StoreStamp& stamp, uint64_t size);
+    // A copy, by its listed name, with its stamp and size in bytes.
+    void copy(std::string_view name, const StoreStamp& stamp, uint64_t size);
     // Matches copies and lines; call once, after every log and copy.
     void finish();
 
@@ -58,23 +65,24 @@ private:
         bool matched;
     };
 
-    void report(Severity severity, uint64_t line, const char* text);
+    void report(Severity severity, uint64_t line, const std::string& text);
     void checkOrder(const StoreStamp& stamp, uint64_t number);
-    void noteMemory();
+    void judgeStamp(const ParsedLogLine& parsed, std::string_view text, uint64_t number);
 
     const ConfigRecord& settings_;
     WeekName week_;
     Findings& findings_;
+    size_t lineBound_;
     TreeEntry log_ = TreeEntry::spamLog;
-    const char* logName_ = "";
+    std::string logName_;
     bool havePrevious_ = false;
     StoreStamp previous_{};
     uint64_t previousLine_ = 0;
     bool reportedUnchecked_ = false;
-    bool reportedMemory_ = false;
     uint64_t lines_ = 0;
-    GrowArray<LineEntry> entries_;
-    GrowArray<CopyEntry> copies_;
+    ParsedLogLine parsed_;  // reused from line to line
+    std::vector<LineEntry> entries_;
+    std::vector<CopyEntry> copies_;
 };
 
 // The longest line these widths can give (stamp with the longest sequence, markers,

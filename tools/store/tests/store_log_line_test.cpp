@@ -26,17 +26,17 @@ constexpr LogWidths kDefaults = {35, 50, 50, 256, 256};
 using test::Message;
 
 struct Composed : test::Composed {
-    uint32_t resultField;
+    size_t resultField;
 };
 
 Composed composeLine(const Message& m, const LogWidths& w, const char* stampText = "030415-14250100") {
     Composed c;
     static_cast<test::Composed&>(c) = test::compose(m, w, stampText);
-    c.resultField = m.result.size() > kResultFieldWidth ? static_cast<uint32_t>(m.result.size()) : kResultFieldWidth;
+    c.resultField = m.result.size() > kResultFieldWidth ? m.result.size() : kResultFieldWidth;
     return c;
 }
 
-std::string span(const std::string& line, TextSpan s) { return line.substr(s.start, s.length); }
+std::string span(const std::string& line, TextSpan s) { return std::string(s.of(line)); }
 
 std::string rtrim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -50,7 +50,7 @@ std::string ltrim(std::string s) {
 
 ParsedLogLine parse(const std::string& line, const LogWidths& w) {
     ParsedLogLine p;
-    parseLogLine(line.data(), line.size(), w, p);
+    parseLogLine(line, w, p);
     return p;
 }
 
@@ -145,10 +145,10 @@ TEST(LogLineColumns, AnyBytesAreReadSafely) {
                     round % 7 == 0 ? INT32_MAX : std::uniform_int_distribution<int32_t>(0, 80)(rng)};
         std::vector<char> exact(line.begin(), line.end());  // no spare byte for a stray read to hit
         ParsedLogLine p;
-        parseLogLine(exact.data(), exact.size(), w, p);
-        int kept = p.readingCount < ParsedLogLine::kMaxReadings ? p.readingCount : ParsedLogLine::kMaxReadings;
-        for (int i = 0; i < kept; ++i) {
-            const LogReading& r = p.readings[i];
+        parseLogLine(std::string_view(exact.data(), exact.size()), w, p);
+        ASSERT_LE(p.readings.size(), ParsedLogLine::kMaxReadings);
+        ASSERT_EQ(p.readings.size(), std::min(p.readingCount, ParsedLogLine::kMaxReadings));
+        for (const LogReading& r : p.readings) {
             ASSERT_LE(r.fullSubject.start + r.fullSubject.length, line.size()) << show(line);
             ASSERT_LT(r.from.start, r.subject.start + 1);
             ASSERT_LE(r.fullFrom.start + r.fullFrom.length, r.fullSubject.start);
@@ -274,7 +274,7 @@ TEST_P(Kinds, ResultTextTellsWhatItCan) {
     Composed line = composeLine(Message{" Hi", " <a@x>", " b", c.result}, kDefaults);
     ParsedLogLine p = parse(line.line, kDefaults);
     ASSERT_EQ(p.status, LineStatus::ok);
-    EXPECT_EQ(static_cast<int>(resultKindOf(line.line.data(), p)), static_cast<int>(c.want)) << c.result;
+    EXPECT_EQ(static_cast<int>(resultKindOf(line.line, p)), static_cast<int>(c.want)) << c.result;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Kinds, ::testing::ValuesIn(kKindCases),

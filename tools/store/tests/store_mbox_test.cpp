@@ -2,6 +2,7 @@
 // chunks, the copy back byte for byte once the quoting is undone, and the "From " line.
 #include "store_mbox.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -16,18 +17,31 @@ namespace {
 
 using testing_support::show;
 
-using test::StringSink;
-
 const StoreStamp kStamp = {3, 4, 15, 14, 25, 1, 2};
 const WeekName kWeek = {2003, 15};
 const std::string kFromLine = "From MAILER-DAEMON Tue Apr 15 14:25:01 2003\n";
 
-std::string mbox(const std::string& copy, size_t chunk) {
-    StringSink sink;
-    MboxMessage m(sink, kStamp, kWeek);
-    for (size_t at = 0; at < copy.size(); at += chunk) m.feed(copy.data() + at, std::min(chunk, copy.size() - at));
+// Collects what the writer writes, and how big each write was.
+class StringFile : public tools::WritableFile {
+public:
+    tools::Status write(std::string_view bytes) override {
+        text.append(bytes);
+        largestWrite = std::max(largestWrite, bytes.size());
+        return tools::Status();
+    }
+    tools::Status close() override { return tools::Status(); }
+    std::string text;
+    size_t largestWrite = 0;
+};
+
+std::string mbox(const std::string& copy, size_t chunk, size_t bufferSize = 7) {
+    StringFile file;
+    BufferedWriter out(file, bufferSize);
+    MboxMessage m(kStamp, kWeek, out);
+    for (size_t at = 0; at < copy.size(); at += chunk) m.feed(std::string_view(copy).substr(at, chunk));
     m.finish();
-    return sink.text;
+    EXPECT_TRUE(out.flush().ok());
+    return file.text;
 }
 
 // What a reader of mboxrd does: drop the "From " line and the blank line after the
@@ -101,11 +115,42 @@ TEST(Quoting, UnquotingGivesTheCopyBack) {
 }
 
 TEST(FromLine, DateHasAsctimeFormInUtc) {
-    char date[32];
-    mboxDate(StoreStamp{4, 2, 29, 0, 0, 0, 0}, WeekName{2004, 9}, date, sizeof date);
-    EXPECT_STREQ(date, "Sun Feb 29 00:00:00 2004");
-    mboxDate(StoreStamp{0, 1, 1, 23, 59, 59, 0}, WeekName{2000, 0}, date, sizeof date);
-    EXPECT_STREQ(date, "Sat Jan  1 23:59:59 2000");
+    EXPECT_EQ(mboxDate(StoreStamp{4, 2, 29, 0, 0, 0, 0}, WeekName{2004, 9}), "Sun Feb 29 00:00:00 2004");
+    EXPECT_EQ(mboxDate(StoreStamp{0, 1, 1, 23, 59, 59, 0}, WeekName{2000, 0}), "Sat Jan  1 23:59:59 2000");
+}
+
+// A line of a million '>' and then "From " is held as a count: the writer never gets
+// more than its buffer at once, and the line comes out with one '>' more.
+TEST(Quoting, LongRunsOfQuotesAreNeverHeldAsBytes) {
+    const std::string copy = std::string(1000000, '>') + "From x\r\n";
+    StringFile file;
+    BufferedWriter out(file, 4096);
+    MboxMessage m(kStamp, kWeek, out);
+    for (size_t at = 0; at < copy.size(); at += 65536) m.feed(std::string_view(copy).substr(at, 65536));
+    m.finish();
+    ASSERT_TRUE(out.flush().ok());
+    EXPECT_LE(file.largestWrite, 4096u);
+    EXPECT_EQ(file.text, kFromLine + ">" + copy + "\n");
+}
+
+// A write that fails is kept: later pieces are dropped and the status tells.
+TEST(Writer, KeepsTheFirstFailure) {
+    class FailingFile : public tools::WritableFile {
+    public:
+        tools::Status write(std::string_view) override {
+            ++writes;
+            return tools::Status::error("cannot write", "C:\\out.mbox", 112, "There is not enough space on the disk.");
+        }
+        tools::Status close() override { return tools::Status(); }
+        int writes = 0;
+    } file;
+    BufferedWriter out(file, 4);
+    out.append("abcdefgh");
+    out.append(100, '>');
+    EXPECT_FALSE(out.status().ok());
+    EXPECT_EQ(out.status().osCode(), 112u);
+    EXPECT_EQ(file.writes, 1) << "nothing is written after the failure";
+    EXPECT_EQ(out.bytesAppended(), 108u);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// Found messages: the readable fields taken from a log line the plug-in wrote, the
-// filter per field, and the CSV and table rows.
+// Found messages: the readable fields taken from a log line the plug-in wrote (the From's
+// display name decoded), the filter per field, and the CSV and table rows, every text
+// from the tree escaped.
 #include "store_search.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,22 +20,20 @@ using testing_support::show;
 constexpr LogWidths kNarrow = {12, 20, 10, 40, 256};
 
 struct RowFixture : ::testing::Test {
-    // MessageRow is large; one per test, off the stack.
     std::unique_ptr<MessageRow> row{new MessageRow()};
     test::TableCharsets charsets;
-    unsigned char scratch[1024];
     std::string line;
 
     void read(const test::Message& m, const LogWidths& w) {
         line = test::compose(m, w, "030415-14250107").line;
         ParsedLogLine parsed;
-        parseLogLine(line.data(), line.size(), w, parsed);
+        parseLogLine(line, w, parsed);
         row->week = WeekName{2003, 15};
         row->directory = "200315\\pop\\alice";
         row->logName = "spamlog.log";
         row->line = 4;
         row->hasCopy = true;
-        fillRowTexts(line.data(), parsed, charsets, scratch, sizeof scratch, *row);
+        fillRowTexts(line, parsed, charsets, *row);
     }
 };
 
@@ -46,18 +43,36 @@ const test::Message kCafe{" =?utf-8?Q?Caf=C3=A9_au_lait?=", " Prize Desk <prized
 TEST_F(RowFixture, FieldsAreReadableAndWhole) {
     read(kCafe, kNarrow);
     ASSERT_EQ(row->status, LineStatus::ok) << show(line);
-    EXPECT_STREQ(row->from, "<prizedesk@example.org>") << "the From column alone is cut at 12";
-    EXPECT_STREQ(row->fullFrom, "Prize Desk <prizedesk@example.org>");
-    EXPECT_STREQ(row->to, "member17@e") << "the To column has no full form";
-    EXPECT_STREQ(row->subject, "Caf\xC3\xA9 au lait") << "decoded from the full Subject";
-    EXPECT_STREQ(row->rawSubject, "=?utf-8?Q?Caf=C3=A9_au_lait?=");
-    EXPECT_STREQ(row->result, "blist 192.0.2.10");
+    EXPECT_EQ(row->from, "<prizedesk@example.org>") << "the From column alone is cut at 12";
+    EXPECT_EQ(row->fullFrom, "Prize Desk <prizedesk@example.org>");
+    EXPECT_EQ(row->to, "member17@e") << "the To column has no full form";
+    EXPECT_EQ(row->subject, "Caf\xC3\xA9 au lait") << "decoded from the full Subject";
+    EXPECT_EQ(row->storedSubject, "=?utf-8?Q?Caf=C3=A9_au_lait?=");
+    EXPECT_EQ(row->result, "blist 192.0.2.10");
+}
+
+TEST_F(RowFixture, FromDisplayNameIsDecodedAsTheSubjectIs) {
+    test::Message m = kCafe;
+    m.from = " =?utf-8?Q?Caf=C3=A9_Desk?= <prizedesk@example.org>";
+    read(m, LogWidths{12, 20, 10, 256, 256});
+    ASSERT_EQ(row->status, LineStatus::ok) << show(line);
+    EXPECT_EQ(row->fullFrom, "Caf\xC3\xA9 Desk <prizedesk@example.org>");
+    EXPECT_EQ(row->storedFullFrom, "=?utf-8?Q?Caf=C3=A9_Desk?= <prizedesk@example.org>");
+    SearchFilter f;
+    f.from = "caf\xC3\xA9 desk";
+    EXPECT_TRUE(filterTakesRow(f, *row)) << "found by its decoded display name";
+    std::string table;
+    appendTableRow(table, *row, "yes");
+    EXPECT_NE(table.find("Caf\xC3\xA9 Desk <prizedesk@"), std::string::npos) << show(table);
+    std::string csv;
+    appendCsvRow(csv, *row);
+    EXPECT_NE(csv.find(",\"Caf\xC3\xA9 Desk <prizedesk@example.org>\","), std::string::npos) << show(csv);
 }
 
 TEST_F(RowFixture, SubjectCutInsideAnEncodedWordIsShownAsStored) {
     read(kCafe, LogWidths{35, 15, 50, 256, 20});  // both Subject columns cut inside the word
     ASSERT_EQ(row->status, LineStatus::ok) << show(line);
-    EXPECT_STREQ(row->subject, "=?utf-8?Q?Caf=C3=A9") << "nothing dropped";
+    EXPECT_EQ(row->subject, "=?utf-8?Q?Caf=C3=A9") << "nothing dropped";
 }
 
 TEST_F(RowFixture, FilterTakesOnlyWhatItAsksFor) {
@@ -75,6 +90,12 @@ TEST_F(RowFixture, FilterTakesOnlyWhatItAsksFor) {
     const Case cases[] = {
         {"no filter", SearchFilter{}, true},
         {"decoded subject, any case", with([](SearchFilter& f) { f.subject = "CAF\xC3\xA9 AU"; }), true},
+        {"its stamp", with([](SearchFilter& f) { f.stamps = {StoreStamp{3, 4, 15, 14, 25, 1, 7}}; }), true},
+        {"one of several stamps",
+         with([](SearchFilter& f) { f.stamps = {StoreStamp{3, 4, 15, 14, 25, 1, 6}, StoreStamp{3, 4, 15, 14, 25, 1, 7}}; }),
+         true},
+        {"another stamp of the same second", with([](SearchFilter& f) { f.stamps = {StoreStamp{3, 4, 15, 14, 25, 1, 8}}; }),
+         false},
         {"stored form of the subject", with([](SearchFilter& f) { f.subject = "=?utf-8?"; }), false},
         {"sender by display name", with([](SearchFilter& f) { f.from = "prize desk"; }), true},
         {"sender by address beyond the From column", with([](SearchFilter& f) { f.from = "example.org>"; }), true},
@@ -94,9 +115,9 @@ TEST_F(RowFixture, FilterTakesOnlyWhatItAsksFor) {
 TEST_F(RowFixture, LineWithoutTextsIsFoundOnlyWithoutTextFilters) {
     line = "030415-14250107 S-i garbage";
     ParsedLogLine parsed;
-    parseLogLine(line.data(), line.size(), kNarrow, parsed);
+    parseLogLine(line, kNarrow, parsed);
     row->week = WeekName{2003, 15};
-    fillRowTexts(line.data(), parsed, charsets, scratch, sizeof scratch, *row);
+    fillRowTexts(line, parsed, charsets, *row);
     EXPECT_FALSE(row->haveTexts);
     SearchFilter spam;
     spam.spam = Tristate::yes;
@@ -107,36 +128,57 @@ TEST_F(RowFixture, LineWithoutTextsIsFoundOnlyWithoutTextFilters) {
     EXPECT_FALSE(filterTakesRow(subject, *row));
 }
 
-TEST_F(RowFixture, CsvRowQuotesWhatNeedsIt) {
+TEST_F(RowFixture, CsvRowQuotesEveryField) {
     test::Message m{" Lunch, \"today\"", " Bob <bob@example.com>", " ann", " wlist from", false, true};
     read(m, kNarrow);
-    test::StringSink sink;
-    putCsvRow(sink, *row);
-    EXPECT_EQ(sink.text,
-              "200315,200315\\pop\\alice,spamlog.log,4,030415-14250107,no,yes,no,wlist from,<bob@example.com>,"
-              "Bob <bob@example.com>,ann,\"Lunch, \"\"today\"\"\",\"Lunch, \"\"today\"\"\",yes,ok\r\n");
-    test::StringSink header;
-    putCsvHeader(header);
-    size_t columns = 1;
-    for (char c : header.text) columns += c == ',';
-    size_t fields = 1;
-    bool quoted = false;
-    for (char c : sink.text) {
-        if (c == '"') quoted = !quoted;
-        else if (c == ',' && !quoted) ++fields;
+    std::string csv;
+    appendCsvRow(csv, *row);
+    EXPECT_EQ(csv,
+              "\"200315\",\"200315\\pop\\alice\",\"spamlog.log\",\"4\",\"030415-14250107\",\"no\",\"yes\",\"no\","
+              "\"wlist from\",\"<bob@example.com>\",\"Bob <bob@example.com>\",\"ann\",\"Lunch, \"\"today\"\"\","
+              "\"Bob <bob@example.com>\",\"Lunch, \"\"today\"\"\",\"yes\",\"ok\"\n");
+    const std::string header = csvHeader();
+    const auto fields = [](const std::string& text) {
+        size_t n = 1;
+        bool quoted = false;
+        for (char c : text) {
+            if (c == '"') quoted = !quoted;
+            else if (c == ',' && !quoted) ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(fields(csv), fields(header)) << "every row has the header's columns";
+}
+
+// Texts from the tree reach the CSV and the table escaped: control bytes, a bidi
+// override; a subject that would be a formula is kept from being one in the CSV.
+TEST_F(RowFixture, HostileSubjectsAreShownEscaped) {
+    test::Message m = kCafe;
+    m.subject = " =1+2 \x1B[2J\x07\xE2\x80\xAEtxt.exe";
+    read(m, LogWidths{35, 50, 50, 256, 256});
+    ASSERT_EQ(row->status, LineStatus::ok) << show(line);
+    std::string csv, table;
+    appendCsvRow(csv, *row);
+    appendTableRow(table, *row, "yes");
+    for (const std::string& out : {csv, table}) {
+        EXPECT_EQ(out.find('\x1B'), std::string::npos) << show(out);
+        EXPECT_EQ(out.find('\x07'), std::string::npos) << show(out);
+        EXPECT_EQ(out.find("\xE2\x80\xAE"), std::string::npos) << show(out);
+        EXPECT_NE(out.find("\\x1B[2J\\x07\\u202Etxt.exe"), std::string::npos) << show(out);
     }
-    EXPECT_EQ(fields, columns) << "every row has the header's columns";
+    EXPECT_NE(csv.find(",\"'=1+2 \\x1B"), std::string::npos) << "the decoded Subject gets its quote mark: " << show(csv);
+    EXPECT_EQ(table.find("'=1+2"), std::string::npos) << "the table is not a spreadsheet: " << show(table);
 }
 
 TEST_F(RowFixture, TableRowPadsByCharactersNotBytes) {
     test::Message m = kCafe;
     m.to = " zo\xC3\xAB@example.org";  // the To column keeps 10 bytes: 9 characters
     read(m, kNarrow);
-    test::StringSink sink;
-    putTableRow(sink, *row);
-    EXPECT_EQ(sink.text, "200315  030415-14250107  S-i    yes   <prizedesk@example.org>         zo\xC3\xAB@examp" +
-                             std::string(11, ' ') + "  Caf\xC3\xA9 au lait\r\n")
-        << show(sink.text);
+    std::string table;
+    appendTableRow(table, *row, "yes");
+    EXPECT_EQ(table, "200315  030415-14250107  S-i    yes   Prize Desk <prizedesk@example.  zo\xC3\xAB@examp" +
+                         std::string(11, ' ') + "  Caf\xC3\xA9 au lait\n")
+        << show(table);
 }
 
 }  // namespace

@@ -50,13 +50,11 @@ class StampTable : public ::testing::TestWithParam<StampCase> {};
 TEST_P(StampTable, ParsesOrRefuses) {
     const StampCase& c = GetParam();
     StoreStamp s{};
-    bool got = parseStamp(c.text, std::strlen(c.text), s);
+    bool got = parseStamp(c.text, s);
     ASSERT_EQ(got, c.valid) << c.text << ": got " << got << ", want " << c.valid;
     if (!c.valid) return;
     EXPECT_EQ(s.sequence, c.sequence);
-    char back[32];
-    formatStamp(s, back, sizeof back);
-    EXPECT_STREQ(back, c.text) << "written back differently";
+    EXPECT_EQ(formatStamp(s), c.text) << "written back differently";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StampTable, ::testing::ValuesIn(kStampCases),
@@ -64,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StampTable, ::testing::ValuesIn(kStampCases),
 
 StoreStamp stamp(const char* text) {
     StoreStamp s{};
-    EXPECT_TRUE(parseStamp(text, std::strlen(text), s)) << text;
+    EXPECT_TRUE(parseStamp(text, s)) << text;
     return s;
 }
 
@@ -100,9 +98,8 @@ TEST(WeekSpans, AgreeWithThePluginsPeriodNamesDayByDay) {
             StampTexts texts{};
             makeStampTexts(t, 0, texts);
             WeekName w = weekOfSeconds(t);
-            char name[16];
-            std::snprintf(name, sizeof name, "%04d%02d", static_cast<int>(w.year), static_cast<int>(w.week));
-            ASSERT_STREQ(name, texts.periodName) << "at " << t;
+            const std::string name = formatWeek(w);
+            ASSERT_EQ(name, texts.periodName) << "at " << t;
             int64_t first, last, day = t / 86400;
             weekSpan(w, first, last);
             ASSERT_TRUE(first <= day && day <= last) << name << " does not hold day " << day;

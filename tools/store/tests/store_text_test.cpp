@@ -1,9 +1,9 @@
 // Readable texts: encoded words decoded through a small table of charsets (the Windows
 // code pages stand behind the same interface), everything undecodable kept as stored;
-// CSV fields as RFC 4180 writes them; case-blind search; UTF-8 prefixes.
+// the From's display name decoded, its address not; CSV fields quoted, escaped and
+// kept from being formulas; case-blind search; UTF-8 prefixes.
 #include "store_text.h"
 
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@ namespace {
 using testing_support::caseName;
 using testing_support::show;
 
-using test::StringSink;
 using test::TableCharsets;
 
 struct DecodeCase {
@@ -62,86 +61,108 @@ class Decode : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(Decode, GivesReadableText) {
     const DecodeCase& c = GetParam();
     TableCharsets charsets;
-    unsigned char scratch[256];
-    char out[512];
-    TextBuilder b(out, sizeof out);
-    decodeHeaderText(c.stored, std::strlen(c.stored), charsets, scratch, sizeof scratch, b);
-    EXPECT_EQ(std::string(out), std::string(c.want)) << "got " << show(out) << ", want " << show(c.want);
+    std::string out;
+    decodeHeaderText(c.stored, charsets, &out);
+    EXPECT_EQ(out, std::string(c.want)) << "got " << show(out) << ", want " << show(c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return caseName(info.param.name); });
 
-TEST(Decode, ScratchBoundsTheWordsNotTheText) {
+// A run of words as long as the whole text is decoded in one piece, whatever its
+// length: no scratch of a fixed size cuts it.
+TEST(Decode, LongRunsOfWordsAreJoinedWhole) {
     TableCharsets charsets;
-    unsigned char scratch[4];
-    struct Row {
-        const char* stored;
-        const char* want;
-    } rows[] = {
-        // Together too big for the scratch: each is decoded on its own.
-        {"=?utf-8?Q?abc?= =?utf-8?Q?def?=", "abcdef"},
-        // One word bigger than the scratch cannot be decoded at all.
-        {"=?utf-8?Q?abcdef?=", "=?utf-8?Q?abcdef?="},
-    };
-    for (const Row& r : rows) {
-        char out[128];
-        TextBuilder b(out, sizeof out);
-        decodeHeaderText(r.stored, std::strlen(r.stored), charsets, scratch, sizeof scratch, b);
-        EXPECT_EQ(std::string(out), r.want) << "got " << show(out);
+    std::string stored, want;
+    for (int i = 0; i < 2000; ++i) {
+        stored += "=?utf-8?B?w6k=?= ";  // one "é" a word
+        want += "\xC3\xA9";
+    }
+    std::string out;
+    decodeHeaderText(stored, charsets, &out);
+    EXPECT_EQ(out, want + " ");
+    // A character split between words 1999 words apart from the run's start.
+    std::string split;
+    for (int i = 0; i < 1999; ++i) split += "=?utf-8?Q?a?=";
+    split += "=?utf-8?Q?=C3?==?utf-8?Q?=A9?=";
+    out.clear();
+    decodeHeaderText(split, charsets, &out);
+    EXPECT_EQ(out, std::string(1999, 'a') + "\xC3\xA9");
+}
+
+struct FromCase {
+    const char* name;
+    const char* stored;
+    const char* want;
+};
+
+const FromCase kFromCases[] = {
+    {"display name in Q", "=?utf-8?Q?Caf=C3=A9_Owner?= <cafe@example.org>", "Caf\xC3\xA9 Owner <cafe@example.org>"},
+    {"display name in B, latin-1", "=?iso-8859-1?B?Suly9G1l?= <j@example.org>", "J\xC3\xA9r\xC3\xB4me <j@example.org>"},
+    {"an encoded word inside the address is left as stored", "x <=?utf-8?Q?admin?=@bank.example>",
+     "x <=?utf-8?Q?admin?=@bank.example>"},
+    {"no address: the whole value is decoded", "=?utf-8?Q?Ann?=", "Ann"},
+    {"address alone", "<ann@example.org>", "<ann@example.org>"},
+    {"undecodable display name as stored", "=?x-bogus?Q?abc?= <a@b>", "=?x-bogus?Q?abc?= <a@b>"},
+};
+
+TEST(DecodeFrom, DecodesTheDisplayNameOnly) {
+    TableCharsets charsets;
+    for (const FromCase& c : kFromCases) {
+        std::string out;
+        decodeFromText(c.stored, charsets, &out);
+        EXPECT_EQ(out, c.want) << c.name << ": got " << show(out);
     }
 }
 
-TEST(Utf8, WellFormedOnly) {
+TEST(Csv, EveryFieldIsQuotedAndEscaped) {
     struct Row {
-        const char* bytes;
-        bool valid;
+        const char* name;
+        std::string field;
+        bool fromTree;
+        std::string want;
     } rows[] = {
-        {"plain", true},         {"\xC3\xA9", true},          {"\xE2\x82\xAC", true},
-        {"\xF0\x9F\x98\x80", true}, {"\xC3", false},           {"\xC0\xAF", false},
-        {"\xE0\x80\xAF", false},  {"\xED\xA0\x80", false},     {"\xF4\x90\x80\x80", false},
-        {"\xA9", false},          {"\xC3\x28", false},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(isUtf8(reinterpret_cast<const unsigned char*>(r.bytes), std::strlen(r.bytes)), r.valid)
-            << show(r.bytes);
-}
-
-TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
-    struct Row {
-        const char* field;
-        const char* want;
-    } rows[] = {
-        {"plain", "plain"},
-        {"", ""},
-        {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"\"", "\"\"\"\""},
-        {"two\r\nlines", "\"two\r\nlines\""},
-        {"  blanks  ", "  blanks  "},
+        {"plain", "plain", false, "\"plain\""},
+        {"empty", "", true, "\"\""},
+        {"comma", "a,b", true, "\"a,b\""},
+        {"quotes doubled", "say \"hi\"", true, "\"say \"\"hi\"\"\""},
+        {"line ends escaped, never raw", "two\r\nlines", true, "\"two\\x0D\\x0Alines\""},
+        {"escape sequence and bell", "\x1B[2J\x07", true, "\"\\x1B[2J\\x07\""},
+        {"bidi override", "abc\xE2\x80\xAE" "fed", true, "\"abc\\u202Efed\""},
+        {"backslash of the text doubled", "C:\\x", true, "\"C:\\\\x\""},
+        {"invalid byte", "caf\xE9", true, "\"caf\\xE9\""},
+        {"formula from the tree", "=HYPERLINK(\"x\")", true, "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"plus", "+1", true, "\"'+1\""},
+        {"minus", "-1", true, "\"'-1\""},
+        {"at", "@SUM(A1)", true, "\"'@SUM(A1)\""},
+        {"tab first", "\t=1", true, "\"'\t=1\""},
+        {"carriage return first", "\r=1", true, "\"'\\x0D=1\""},
+        {"the tool's own field is never prefixed", "-1", false, "\"-1\""},
+        {"a formula character later is harmless", "a=b", true, "\"a=b\""},
     };
     for (const Row& r : rows) {
-        StringSink sink;
-        putCsvField(sink, r.field, std::strlen(r.field));
-        EXPECT_EQ(sink.text, r.want) << "field " << show(r.field);
+        std::string out;
+        appendCsvField(out, r.field, r.fromTree);
+        EXPECT_EQ(out, r.want) << r.name << ": got " << show(out);
+        EXPECT_TRUE(tools::isUtf8(out)) << r.name;
     }
 }
 
 TEST(Search, LettersMatchWithoutRegardToCaseOtherBytesExactly) {
-    const char hay[] = "Quarterly Report \xC3\xA9t\xC3\xA9";
-    EXPECT_TRUE(containsFolded(hay, std::strlen(hay), "quarterly report", 16));
-    EXPECT_TRUE(containsFolded(hay, std::strlen(hay), "\xC3\xA9t", 3));
-    EXPECT_FALSE(containsFolded(hay, std::strlen(hay), "reports", 7));
-    EXPECT_TRUE(containsFolded(hay, std::strlen(hay), "", 0));
-    EXPECT_FALSE(containsFolded("ab", 2, "abc", 3));
+    const std::string hay = "Quarterly Report \xC3\xA9t\xC3\xA9";
+    EXPECT_TRUE(containsFolded(hay, "quarterly report"));
+    EXPECT_TRUE(containsFolded(hay, "\xC3\xA9t"));
+    EXPECT_FALSE(containsFolded(hay, "reports"));
+    EXPECT_TRUE(containsFolded(hay, ""));
+    EXPECT_FALSE(containsFolded("ab", "abc"));
 }
 
 TEST(Utf8, PrefixNeverCutsASequence) {
-    const char text[] = "a\xC3\xA9" "b\xE2\x82\xAC";
-    EXPECT_EQ(utf8Prefix(text, std::strlen(text), 2), 3u);
-    EXPECT_EQ(utf8Prefix(text, std::strlen(text), 4), 7u);
-    EXPECT_EQ(utf8Prefix(text, std::strlen(text), 10), 7u);
-    EXPECT_EQ(utf8Length(text, std::strlen(text)), 4u);
+    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC";
+    EXPECT_EQ(utf8Prefix(text, 2), 3u);
+    EXPECT_EQ(utf8Prefix(text, 4), 7u);
+    EXPECT_EQ(utf8Prefix(text, 10), 7u);
+    EXPECT_EQ(utf8Length(text), 4u);
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
-// One directory's checks over lines made by the plug-in's own composer: a whole
-// directory has no findings; each kind of fault gives its finding, as damage or as a
-// notice where the line or the settings cannot tell; the settings' rules per kind.
+// One directory's checks over lines made by the plug-in's own composer, read through the
+// tools' line reader: a whole directory has no findings; each kind of fault gives its
+// finding, as damage or as a notice where the line or the settings cannot tell; lines
+// of any length; the settings' rules per kind.
 #include "store_verify.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
+#include "line_reader.h"
 #include "store_test_support.h"
 #include "test_text.h"
 
@@ -28,8 +29,8 @@ struct Finding {
 
 class Collect : public Findings {
 public:
-    void report(Severity severity, const char* file, uint64_t line, const char* text) override {
-        all.push_back({severity, file, line, text});
+    void report(Severity severity, std::string_view file, uint64_t line, std::string_view text) override {
+        all.push_back({severity, std::string(file), line, std::string(text)});
     }
     std::string dump() const {
         std::string out;
@@ -46,19 +47,7 @@ public:
     std::vector<Finding> all;
 };
 
-ConfigRecord settings(const char* lines) {
-    ConfigRecord r{};
-    setDefaults(r);
-    std::string text = lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end - at);
-        applySettingsVerdict(r, judgeSettingsLine(line.c_str()));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return r;
-}
+ConfigRecord settings(const char* lines) { return test::settingsRecord(lines); }
 
 // A log line as the plug-in writes it for these settings, with its CR LF.
 std::string logLine(const ConfigRecord& config, const char* stamp, bool spam, const char* result,
@@ -74,24 +63,41 @@ struct Directory {
     std::vector<std::pair<std::string, uint64_t>> copies;  // stamp, size
 };
 
-std::string check(const ConfigRecord& config, const Directory& d, Collect& findings) {
-    DirectoryCheck dc(config, WeekName{2003, 15}, findings);
-    char buffer[kLogLineCapacity];
-    auto feed = [&](TreeEntry log, const std::string& bytes) {
+// A log's bytes as a file to read.
+class StringFile : public tools::ReadableFile {
+public:
+    explicit StringFile(std::string bytes) : bytes_(std::move(bytes)) {}
+    tools::Status read(char* buffer, size_t capacity, size_t* got) override {
+        *got = bytes_.copy(buffer, capacity, at_);
+        at_ += *got;
+        return tools::Status();
+    }
+
+private:
+    std::string bytes_;
+    size_t at_ = 0;
+};
+
+// The directory's logs read through a LineReader with this chunk size and line bound.
+std::string check(const ConfigRecord& config, const Directory& d, Collect& findings, size_t chunkSize = 4096,
+                  size_t bound = tools::kDefaultLineBound) {
+    DirectoryCheck dc(config, WeekName{2003, 15}, findings, bound);
+    std::vector<char> chunk(chunkSize);
+    auto feed = [&](TreeEntry log, const char* name, const std::string& bytes) {
         if (bytes.empty()) return;
-        dc.beginLog(log);
-        LineSplitter splitter(buffer, sizeof buffer,
-                              [](void* c, const RawLine& l) { static_cast<DirectoryCheck*>(c)->line(l); }, &dc);
-        splitter.feed(bytes.data(), bytes.size());
-        splitter.finish();
+        dc.beginLog(log, name);
+        StringFile file(bytes);
+        tools::LineReader reader(file, chunk.data(), chunk.size(), bound);
+        tools::Line line;
+        while (reader.next(&line)) dc.line(line);
         dc.endLog();
     };
-    feed(TreeEntry::spamLog, d.spamLog);
-    feed(TreeEntry::mailLog, d.mailLog);
+    feed(TreeEntry::spamLog, "spamlog.log", d.spamLog);
+    feed(TreeEntry::mailLog, "maillog.log", d.mailLog);
     for (const auto& c : d.copies) {
         StoreStamp s{};
-        EXPECT_TRUE(parseStamp(c.first.c_str(), c.first.size(), s));
-        dc.copy((c.first + ".txt").c_str(), s, c.second);
+        EXPECT_TRUE(parseStamp(c.first, s));
+        dc.copy(c.first + ".txt", s, c.second);
     }
     dc.finish();
     return findings.dump();
@@ -200,6 +206,56 @@ TEST_P(Faults, AreNamedWithTheirPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return caseName(info.param.name); });
+
+// The findings do not depend on where the reads cut the logs.
+TEST(DirectoryCheck, ChunkBoundariesDoNotChangeTheFindings) {
+    ConfigRecord c = settings(kQuarantineSpam);
+    Directory d;
+    d.spamLog = logLine(c, "030415-14250100", true, "") + logLine(c, "030415-14250101", true, "") + "garbage\r\n" +
+                logLine(c, "030415-14250102", true, "").substr(0, 30);
+    d.copies = {{"030415-14250100", 10}, {"030415-14250107", 10}};
+    Collect whole;
+    const std::string want = check(c, d, whole, 1 << 16);
+    ASSERT_NE(want, "");
+    for (size_t chunk : {1u, 2u, 3u, 17u, 64u}) {
+        Collect f;
+        EXPECT_EQ(check(c, d, f, chunk), want) << "chunks of " << chunk;
+    }
+}
+
+// Lines of any length: one the plug-in writes with a Subject column 200,000 wide is read
+// whole and found whole; one longer than the line bound is measured and said to be
+// unchecked, its copy still matched by its stamp, and is never taken for damage.
+TEST(DirectoryCheck, LongLinesAreReadOrMeasuredNeverMistaken) {
+    const char* wide = "LOG_SPAM\nQUARANTINE_SPAM\nWIDTH_SUBJECT 200000\nWIDTH_FULL_SUBJECT 200000\nWIDTH_FROM 70000\n";
+    ConfigRecord c = settings(wide);
+    Directory d;
+    d.spamLog = logLine(c, "030415-14250100", true, " blist from") + logLine(c, "030415-14250101", true, "");
+    ASSERT_GT(d.spamLog.size(), 2 * 270000u);
+    d.copies = {{"030415-14250100", 10}, {"030415-14250101", 10}};
+    Collect whole;
+    EXPECT_EQ(check(c, d, whole, 65536), "") << "lines over 65,535 bytes are lines like any other";
+
+    Collect bounded;
+    check(c, d, bounded, 4096, 100000);
+    EXPECT_EQ(bounded.count(Severity::damage), 0) << bounded.dump();
+    ASSERT_EQ(bounded.count(Severity::notice), 2) << bounded.dump();
+    EXPECT_NE(bounded.all[0].text.find("more than this tool reads whole (100000)"), std::string::npos)
+        << bounded.dump();
+    EXPECT_EQ(bounded.all[0].line, 1u);
+}
+
+// The fault a long line must still show: a copy that is due and missing, found from the
+// stamp and markers of a line too long to read whole.
+TEST(DirectoryCheck, AnUncheckedLineStillNeedsItsCopy) {
+    ConfigRecord c = settings("LOG_SPAM\nQUARANTINE_SPAM\nWIDTH_SUBJECT 200000\n");
+    Directory d;
+    d.spamLog = logLine(c, "030415-14250100", true, "");
+    Collect f;
+    check(c, d, f, 4096, 1000);
+    EXPECT_EQ(f.count(Severity::damage), 1) << f.dump();
+    EXPECT_NE(f.dump().find("no copy 030415-14250100.txt"), std::string::npos) << f.dump();
+}
 
 TEST(SettingsRules, CopyDuePerKind) {
     ConfigRecord spamOnly = settings("QUARANTINE_SPAM\n");

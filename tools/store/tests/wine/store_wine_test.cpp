@@ -1,12 +1,16 @@
 // brindlow-store run as a child process over trees that the real DLL wrote through the
 // host stand-in: verify on a whole tree and on one with faults added on purpose, search
-// by decoded subject and the CSV form, export to .eml and mbox, prune's dry run and real
-// run, and bad input of every kind. With BRINDLOW_STORE_KEEP set, the exported mbox and
-// the copies it came from are left there for a reader outside Wine.
+// by decoded subject and the CSV form, export to .eml and mbox (every copy, byte for
+// byte), targets that are the tree under another name refused, hostile subjects shown
+// escaped, the plug-in's long lines and long paths judged right, prune's dry run and
+// real run, and bad input of every kind. With BRINDLOW_STORE_KEEP set, the exported
+// mbox and the copies it came from are left there for a reader outside Wine;
+// BRINDLOW_STORE_LINKS names the folder where the wrapper made a link into a tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -88,17 +92,17 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
 
 // One message as the test sends it.
 struct Mail {
-    const char* subject;
-    const char* from;
+    std::string subject;
+    std::string from;
     bool spam;
     bool whitelisted;
     int listType;
     int matchKind;
-    const char* matchText;
-    const char* body;
+    std::string matchText;
+    std::string body;
 };
 
-const Mail kMails[] = {
+const std::vector<Mail> kMails = {
     {"=?utf-8?Q?Caf=C3=A9_au_lait?=", "Prize Desk <prizedesk@example.org>", true, false, 2, 0, "",
      "From the desk of the prize office\r\n>From an earlier reply\r\nBye\r\n"},
     {"=?iso-8859-1?B?UXVhcnRlcmx5IHJlcG9ydA==?=", "Ann Example <ann@example.org>", true, false, 1, 2, "",
@@ -131,12 +135,12 @@ protected:
         return dir;
     }
 
-    // Sends every test mail to the configuration; returns the week they went to and
-    // keeps each mail's copy bytes (header lines, then body) in order.
-    std::string record(const std::string& dir, bool serverAndUser = false) {
+    // Sends the mails to the configuration; returns the week they went to and keeps
+    // each mail's copy bytes (header lines, then body) in order.
+    std::string record(const std::string& dir, bool serverAndUser = false, const std::vector<Mail>& mails = kMails) {
         int32_t id = api.loadConfig(dir.c_str());
         std::string period = periodNow();
-        for (const Mail& m : kMails) {
+        for (const Mail& m : mails) {
             standin::HostMessage message;
             message.info.isSpam = m.spam;
             message.info.isWhitelisted = m.whitelisted;
@@ -144,7 +148,7 @@ protected:
             message.info.match.matchKind = m.matchKind;
             const uint8_t address[] = {192, 168, 100, 200};
             std::memcpy(message.info.match.address, address, 4);
-            if (m.matchText[0] != '\0') message.setMatchText(m.matchText);
+            if (!m.matchText.empty()) message.setMatchText(m.matchText);
             if (serverAndUser) message.setAccount("pop.example.org", "alice");
             std::vector<std::string> headers = {"Received: from mx.example.org\r\n",
                                                 std::string("From: ") + m.from + "\r\n", "To: member17@example.org\r\n",
@@ -309,12 +313,15 @@ TEST_F(Store, SearchWritesCsvWithAHeaderRow) {
     ASSERT_EQ(r.exitCode, 0u) << show(r);
     std::vector<std::string> lines = linesOf(r.out);
     ASSERT_EQ(lines.size(), 6u) << show(r);
-    EXPECT_EQ(lines[0].rfind("week,directory,log,line,stamp,spam,whitelisted,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("\"week\",\"directory\",\"log\",\"line\",\"stamp\",\"spam\",\"whitelisted\",", 0), 0u)
+        << lines[0];
     EXPECT_TRUE(has(r.out, ",\"Lunch, \"\"today\"\"\",")) << "a field with a comma and quotes is quoted\n" << r.out;
-    EXPECT_TRUE(has(r.out, ",Caf\xC3\xA9 au lait,=?utf-8?Q?Caf=C3=A9_au_lait?=,yes,ok\r\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "," + week + ",spamlog.log,")) << r.out;
-    EXPECT_EQ(countOf(r.out, ",yes,ok\r\n") + countOf(r.out, ",no,ok\r\n"), 5) << r.out;
-    EXPECT_TRUE(has(r.out, " a-wlist 192.168.100.200 abcdefg") || has(r.out, ",a-wlist 192.168.100.200 abcdefg,"))
+    EXPECT_TRUE(has(r.out, ",\"Caf\xC3\xA9 au lait\",\"Prize Desk <prizedesk@example.org>\","
+                           "\"'=?utf-8?Q?Caf=C3=A9_au_lait?=\",\"yes\",\"ok\"\r\n"))
+        << "the stored Subject begins with '=' and gets its quote mark\n" << r.out;
+    EXPECT_TRUE(has(r.out, ",\"" + week + "\",\"spamlog.log\",")) << r.out;
+    EXPECT_EQ(countOf(r.out, ",\"yes\",\"ok\"\r\n") + countOf(r.out, ",\"no\",\"ok\"\r\n"), 5) << r.out;
+    EXPECT_TRUE(has(r.out, ",\"a-wlist 192.168.100.200 abcdefg\","))
         << "a result longer than its column is read whole\n" << r.out;
 }
 
@@ -350,17 +357,8 @@ TEST_F(Store, ExportWritesTheMatchingCopiesAsEmlAndMbox) {
     EXPECT_TRUE(has(again.err, "never overwritten")) << show(again);
     ToolRun inside = store({"export", dir, "--mbox", dir + "x.mbox"});
     EXPECT_EQ(inside.exitCode, 1u) << show(inside);
-    EXPECT_TRUE(has(inside.err, "inside the configuration directory")) << show(inside);
+    EXPECT_TRUE(has(inside.err, "lies inside the configuration folder")) << show(inside);
     EXPECT_EQ(snapshot(dir), before) << "export changed the tree";
-
-    if (const char* keep = std::getenv("BRINDLOW_STORE_KEEP")) {
-        std::string k = standin::windowsPath(keep) + "\\";
-        standin::removeTree(k);
-        CreateDirectoryA(k.c_str(), nullptr);
-        ASSERT_TRUE(CopyFileA(mbox.c_str(), (k + "export.mbox").c_str(), FALSE));
-        for (size_t i = 0; i < spamCopies.size(); ++i)
-            ASSERT_TRUE(standin::writeFile(k + "copy" + std::to_string(i) + ".eml", spamCopies[i]));
-    }
 }
 
 std::string copyWeek(const std::string& from, const std::string& to) {
@@ -385,7 +383,7 @@ TEST_F(Store, PruneDeletesOnlyOldWeeksAndOnlyWhenAsked) {
     auto before = snapshot(dir);
 
     ToolRun dry = store({"prune", dir, "--older-than", "4w", "--dry-run"});
-    EXPECT_EQ(dry.exitCode, 1u) << "a week it had to keep is reported\n" << show(dry);
+    EXPECT_EQ(dry.exitCode, 3u) << "a week it had to keep is reported: partly done\n" << show(dry);
     EXPECT_EQ(countOf(dry.out, "would delete " + std::to_string(year - 1)), 1) << show(dry);
     EXPECT_TRUE(has(dry.out, "would delete " + old1 + " (")) << show(dry);
     EXPECT_TRUE(has(dry.out, "would delete " + old2 + " (")) << show(dry);
@@ -400,7 +398,7 @@ TEST_F(Store, PruneDeletesOnlyOldWeeksAndOnlyWhenAsked) {
     EXPECT_EQ(snapshot(dir), before) << "prune without --delete changed the tree";
 
     ToolRun real = store({"prune", dir, "--older-than", "0", "--delete"});
-    EXPECT_EQ(real.exitCode, 1u) << show(real);
+    EXPECT_EQ(real.exitCode, 3u) << show(real);
     EXPECT_TRUE(has(real.out, "deleted 2 week directories")) << show(real);
     for (const std::string& gone : {old1, old2}) EXPECT_FALSE(standin::directoryExists(dir + gone)) << gone;
     for (const std::string& kept : {week, oldForeign, future}) EXPECT_TRUE(standin::directoryExists(dir + kept)) << kept;
@@ -456,11 +454,14 @@ TEST_F(Store, BadInputGivesAClearMessageAndNeverACrash) {
     } rows[] = {
         {"no such directory", {"verify", folder + "missing"}, 1, "cannot be found"},
         {"a file for the directory", {"search", dir + "config.dat"}, 1, "is a file"},
-        {"a directory past MAX_PATH", {"verify", folder + std::string(300, 'x')}, 1, "longer than 259"},
+        {"a missing folder past MAX_PATH", {"verify", folder + std::string(300, 'x')}, 1, "cannot be found"},
         {"unknown command", {"check", dir}, 2, "unknown command"},
-        {"unknown option", {"verify", dir, "--fast"}, 2, "does not take --fast"},
-        {"no arguments at all", {}, 0, "usage:"},
+        {"a command's typo", {"serch", dir}, 2, "did you mean search?"},
+        {"unknown option", {"verify", dir, "--fast"}, 2, "unknown option --fast"},
+        {"no arguments at all", {}, 2, "usage:"},
         {"bad week range", {"search", dir, "--weeks", "2024"}, 2, "--weeks"},
+        {"\"C:\\dir\\\" as cmd hands it over", {"verify", dir.substr(0, dir.size() - 1) + "\"", "--csv"}, 2,
+         "drop the closing backslash"},
     };
     for (const Row& row : rows) {
         ToolRun r = store(row.args);
@@ -477,19 +478,225 @@ TEST_F(Store, BadInputGivesAClearMessageAndNeverACrash) {
     auto before = snapshot(dir);
     ToolRun verify = store({"verify", dir});
     EXPECT_EQ(verify.exitCode, 1u) << show(verify);
-    EXPECT_TRUE(has(verify.out, "longer than 259 characters")) << show(verify);
+    EXPECT_TRUE(has(verify.out, "characters as the plug-in names it, longer than the 259 it can write")) << show(verify);
     EXPECT_TRUE(has(verify.out, "line 5: \"QUARANTINE_EVERYTHING\" is not a setting")) << show(verify);
     EXPECT_TRUE(has(verify.out, "damage: " + week + "\\maillog.log:1:")) << show(verify);
     for (const char* command : {"search", "verify"}) {
         ToolRun r = store({command, dir, "--csv"});
-        EXPECT_LE(r.exitCode, 2u) << command << " crashed\n" << show(r);
+        EXPECT_LE(r.exitCode, 3u) << command << " crashed\n" << show(r);
     }
     ToolRun search = store({"search", dir, "--subject", "x"});
-    EXPECT_EQ(search.exitCode, 0u) << show(search);
+    EXPECT_EQ(search.exitCode, 3u) << "lines it could not read make a search partly done\n" << show(search);
+    EXPECT_TRUE(has(search.err, "log lines could not be read")) << show(search);
     ToolRun pruned = store({"prune", dir, "--older-than", "0", "--delete"});
     EXPECT_EQ(pruned.exitCode, 0u) << "the current week is never pruned\n" << show(pruned);
     EXPECT_EQ(snapshot(dir), before) << "nothing may change the tree here";
     removeLongPath(dir + week + "\\");
+}
+
+// The copy a mail becomes: its header lines, then its body.
+std::string copyOf(const Mail& m) {
+    return "Received: from mx.example.org\r\nFrom: " + m.from + "\r\nTo: member17@example.org\r\nSubject: " +
+           m.subject + "\r\n\r\n" + m.body;
+}
+
+// A body that makes the mail's copy exactly size bytes, in lines of 70 and a shorter
+// last one, ending in a line end (as the mbox form keeps a copy byte for byte).
+std::string bodyFor(const Mail& m, size_t size) {
+    Mail sized = m;
+    sized.body.clear();
+    std::string body;
+    const size_t headers = copyOf(sized).size();
+    while (headers + body.size() + 72 + 2 <= size) body += std::string(70, 'b') + "\r\n";
+    body += std::string(size - headers - body.size() - 2, 'e') + "\r\n";
+    return body;
+}
+
+// Issue 13, D1: the demo's case that lost messages: seven spam messages, all with copies (three
+// of exactly 1,122 bytes, one longer than a read's 64 KiB, one with From lines in its
+// body), and two others. Export writes all seven, byte for byte; the mbox is kept for
+// Python's mailbox module to read back.
+TEST_F(Store, ExportWritesEverySpamCopyOfARealTree) {
+    std::vector<Mail> mails;
+    for (int i = 0; i < 7; ++i) {
+        Mail m{"Offer " + std::to_string(i), "Shop <shop@example.net>", true, false, 2, 0, "", ""};
+        const size_t sizes[] = {1122, 1122, 1122, 70000, 300, 5000, 65536};
+        m.body = bodyFor(m, sizes[i]);
+        if (i == 4) m.body = "From the desk\r\n>From a reply\r\n" + m.body;
+        mails.push_back(m);
+        if (i % 3 == 0) mails.push_back(Mail{"Minutes " + std::to_string(i), "Carol <carol@example.com>", false, false,
+                                             0, 0, "", "Hello\r\n"});
+    }
+    std::string dir = makeConfig("demo", "LOG_SPAM\nLOG_NON_SPAM\nQUARANTINE_SPAM\nSPLIT_LOGS\n");
+    std::string week = record(dir, false, mails);
+    std::vector<std::string> spamCopies;
+    for (size_t i = 0; i < mails.size(); ++i)
+        if (mails[i].spam) spamCopies.push_back(sent[i]);
+    ASSERT_EQ(spamCopies.size(), 7u);
+    EXPECT_EQ(spamCopies[0].size(), 1122u);
+    ToolRun found = store({"search", dir, "--spam"});
+    EXPECT_EQ(found.exitCode, 0u) << show(found);
+    EXPECT_TRUE(has(found.out, "\r\n7 messages\r\n")) << show(found);
+
+    std::string eml = folder + "demo-eml";
+    ToolRun r = store({"export", dir, "--spam", "--eml", eml});
+    ASSERT_EQ(r.exitCode, 0u) << show(r);
+    EXPECT_TRUE(has(r.out, "exported 7 of 7 matching messages")) << show(r);
+    EXPECT_FALSE(has(r.err, "could not be read")) << show(r);
+    std::vector<std::string> files = standin::listTree(eml + "\\");
+    ASSERT_EQ(files.size(), 7u) << show(r);
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string bytes;
+        ASSERT_TRUE(standin::readFile(eml + "\\" + files[i], &bytes));
+        EXPECT_TRUE(bytes == spamCopies[i]) << files[i] << " differs from its message (" << bytes.size() << " bytes, want "
+                                            << spamCopies[i].size() << ")";
+    }
+    std::string mbox = folder + "demo.mbox";
+    r = store({"export", dir, "--spam", "--mbox", mbox});
+    ASSERT_EQ(r.exitCode, 0u) << show(r);
+    EXPECT_TRUE(has(r.out, "exported 7 of 7 matching messages")) << show(r);
+    EXPECT_FALSE(standin::fileExists(mbox + ".partial"));
+
+    if (const char* keep = std::getenv("BRINDLOW_STORE_KEEP")) {
+        std::string k = standin::windowsPath(keep) + "\\";
+        standin::removeTree(k);
+        CreateDirectoryA(k.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA(mbox.c_str(), (k + "export.mbox").c_str(), FALSE));
+        for (size_t i = 0; i < spamCopies.size(); ++i)
+            ASSERT_TRUE(standin::writeFile(k + "copy" + std::to_string(i) + ".eml", spamCopies[i]));
+    }
+}
+
+bool isReparsePoint(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(path.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Issue 13, D5: the tree's own folder under another name is no place to export to: its 8.3 short
+// name, and a link made from Linux (ln -s, by the test's wrapper) into the tree.
+TEST_F(Store, ExportRefusesTheTreeUnderAnotherName) {
+    std::string dir = makeConfig("records-with-a-long-name", kFlat);
+    std::string week = record(dir);
+    wchar_t shortName[MAX_PATH];
+    const DWORD n = GetShortPathNameW(widen(dir).c_str(), shortName, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, static_cast<DWORD>(MAX_PATH));
+    std::string shortDir;
+    for (DWORD i = 0; i < n; ++i) shortDir += static_cast<char>(shortName[i]);  // ASCII
+    ASSERT_NE(shortDir, dir) << "Wine gave no short name";
+    auto before = snapshot(folder);
+    for (const std::vector<std::string>& target :
+         {std::vector<std::string>{"--mbox", shortDir + "x.mbox"}, {"--eml", shortDir + week}, {"--eml", shortDir}}) {
+        ToolRun r = store({"export", dir, "--spam", target[0], target[1]});
+        EXPECT_EQ(r.exitCode, 1u) << target[1] << "\n" << show(r);
+        EXPECT_TRUE(has(r.err, "lies inside the configuration folder")) << target[1] << "\n" << show(r);
+    }
+    EXPECT_TRUE(snapshot(folder) == before) << "a refused export wrote something";
+
+    const char* links = std::getenv("BRINDLOW_STORE_LINKS");
+    if (links == nullptr) GTEST_SKIP() << "BRINDLOW_STORE_LINKS not set: run through run_store_wine_tests";
+    const std::string l = standin::windowsPath(links) + "\\";
+    ASSERT_TRUE(isReparsePoint(l + "into-tree")) << l << "into-tree: the listing does not show a reparse point";
+    const std::string linked = l + "tree\\";
+    ASSERT_TRUE(standin::writeFile(linked + "config.dat", kFlat));
+    record(linked);
+    std::map<std::string, std::string> treeBefore = snapshot(linked);
+    for (const std::vector<std::string>& target : {std::vector<std::string>{"--mbox", l + "into-tree\\x.mbox"},
+                                                   {"--eml", l + "into-tree\\new"},
+                                                   {"--eml", l + "into-tree"}}) {
+        ToolRun r = store({"export", linked, "--spam", target[0], target[1]});
+        EXPECT_EQ(r.exitCode, 1u) << target[1] << "\n" << show(r);
+        EXPECT_TRUE(has(r.err, "lies inside the configuration folder")) << target[1] << "\n" << show(r);
+    }
+    EXPECT_TRUE(snapshot(linked) == treeBefore) << "a refused export wrote into the tree";
+    ToolRun verify = store({"verify", linked});
+    EXPECT_EQ(verify.exitCode, 0u) << show(verify);
+    standin::removeTree(linked);
+}
+
+// Issue 13, D9: what a Subject holds reaches the console escaped, in the table and the CSV; a
+// Subject that begins with '=' is no formula in the CSV.
+TEST_F(Store, HostileSubjectsAreShownEscaped) {
+    std::vector<Mail> mails = {
+        {"\x1B[2J\x07Pay\xE2\x80\xAEgpj.exe", "Mallory <m@example.net>", true, false, 2, 0, "", "x\r\n"},
+        {"=HYPERLINK(\"http://example.net\",\"click\")", "=?utf-8?Q?Caf=C3=A9_Desk?= <desk@example.net>", true, false,
+         2, 0, "", "y\r\n"},
+    };
+    std::string dir = makeConfig("hostile", kFlat);
+    record(dir, false, mails);
+    ToolRun table = store({"search", dir});
+    ToolRun csv = store({"search", dir, "--csv"});
+    for (const ToolRun* r : {&table, &csv}) {
+        EXPECT_EQ(r->exitCode, 0u) << show(*r);
+        for (const char* raw : {"\x1B", "\x07", "\xE2\x80\xAE"})
+            EXPECT_FALSE(has(r->out, raw)) << show(*r);
+        EXPECT_TRUE(has(r->out, "\\x1B[2J\\x07Pay\\u202Egpj.exe")) << show(*r);
+        EXPECT_TRUE(has(r->out, "Caf\xC3\xA9 Desk <desk@example.net>")) << "the From's display name decoded\n"
+                                                                       << show(*r);
+    }
+    EXPECT_TRUE(has(csv.out, ",\"'=HYPERLINK(\"\"http://example.net\"\",\"\"click\"\")\",")) << csv.out;
+    ToolRun bom = store({"search", dir, "--csv", "--bom"});
+    EXPECT_EQ(bom.out.compare(0, 3, "\xEF\xBB\xBF"), 0) << "a pipe gets the byte-order mark";
+}
+
+// Issue 13, D13: the plug-in's lines with a Subject column 200,000 wide (over 65,535 bytes each)
+// and with WIDTH_FULL_SUBJECT 200000 verify clean and are found.
+TEST_F(Store, LongLinesOfThePluginVerifyClean) {
+    for (const char* settings : {"LOG_SPAM\nLOG_NON_SPAM\nQUARANTINE_SPAM\nWIDTH_FULL_SUBJECT 200000\n",
+                                 "LOG_SPAM\nLOG_NON_SPAM\nQUARANTINE_SPAM\nWIDTH_SUBJECT 200000\nWIDTH_FULL_SUBJECT 200000\n"}) {
+        std::string dir = makeConfig(std::string("wide") + std::to_string(std::strlen(settings)), settings);
+        std::string week = record(dir);
+        std::string log;
+        ASSERT_TRUE(standin::readFile(dir + week + "\\spamlog.log", &log));
+        ToolRun r = store({"verify", dir});
+        EXPECT_EQ(r.exitCode, 0u) << settings << show(r);
+        EXPECT_TRUE(has(r.out, week + ": 5 lines, 3 copies: whole")) << settings << show(r);
+        EXPECT_TRUE(has(r.out, " 0 damage, 0 notices")) << settings << show(r);
+        ToolRun s = store({"search", dir, "--subject", "quarterly"});
+        EXPECT_EQ(s.exitCode, 0u) << show(s);
+        EXPECT_TRUE(has(s.out, "\r\n1 message\r\n")) << show(s);
+        if (has(settings, "WIDTH_SUBJECT")) {
+            EXPECT_GT(log.size(), 5 * 200000u) << "each line is over 65,535 bytes";
+        }
+    }
+}
+
+// Issue 13, D14: verify judges the paths the plug-in makes, from the configuration folder's
+// absolute name: the same verdict whether the folder is given absolute or relative.
+TEST_F(Store, PathLengthsAreJudgedAsThePluginMakesThem) {
+    // The copy's path: folder + name + "\" + week + "\" + 19 characters; 259 in all.
+    const size_t nameLength = 259 - 19 - 1 - 6 - 1 - folder.size();
+    ASSERT_LT(nameLength, 230u);
+    const std::string name(nameLength, 'L');
+    std::string dir = makeConfig(name, "LOG_SPAM\nQUARANTINE_SPAM\n");
+    std::vector<Mail> one = {kMails[0]};
+    std::string week = record(dir, false, one);
+    std::vector<std::string> files = standin::listTree(dir + week + "\\");
+    ASSERT_EQ(files.size(), 2u) << "the plug-in writes its copy at 259 characters";
+    ASSERT_EQ((dir + week + "\\" + files[0]).size(), 259u) << files[0];
+    // One character more than the plug-in can write, made through the \\?\ form.
+    const std::string longer = files[0].substr(0, 13) + "100.txt";
+    HANDLE h = CreateFileW((L"\\\\?\\" + widen(dir + week + "\\" + longer)).c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+
+    char cwd[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, cwd), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    ToolRun relative = store({"verify", name});
+    ToolRun dotted = store({"verify", ".\\" + name + "\\..\\" + name});
+    SetCurrentDirectoryA(cwd);
+    ToolRun absolute = store({"verify", dir});
+    for (const ToolRun* r : {&relative, &dotted, &absolute}) {
+        EXPECT_EQ(r->exitCode, 1u) << show(*r);
+        EXPECT_TRUE(has(r->out, longer + ": makes a path of 260 characters as the plug-in names it")) << show(*r);
+        EXPECT_FALSE(has(r->out, files[0] + ": makes a path")) << "259 characters are the plug-in's own\n" << show(*r);
+    }
+    DeleteFileW((L"\\\\?\\" + widen(dir + week + "\\" + longer)).c_str());
 }
 
 }  // namespace
