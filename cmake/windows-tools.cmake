@@ -14,19 +14,25 @@ set(BRINDLOW_JSON_INCLUDE ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${BRINDLOW_JSON_INCLUDE})
 file(CREATE_LINK ${BRINDLOW_JSON_HEADERS} ${BRINDLOW_JSON_INCLUDE}/nlohmann SYMBOLIC)
 
-# The tools' portable parts; the same files are unit-tested natively.
+# brindlow-replay's portable parts and command logic; the same files are unit-tested
+# natively. The exe adds the Windows entry over the tools' Windows base and the stand-in.
 add_library(brindlow_replay_parts STATIC
   tools/replay/classification.cpp
   tools/replay/manifest.cpp
   tools/replay/mail_source.cpp
+  tools/replay/replay_options.cpp
+  tools/replay/replay_run.cpp
   tools/replay/tree_change.cpp)
 target_include_directories(brindlow_replay_parts PUBLIC tools/replay)
 target_include_directories(brindlow_replay_parts SYSTEM PRIVATE ${BRINDLOW_JSON_INCLUDE})
+target_link_libraries(brindlow_replay_parts PUBLIC brindlow_tools_common)
 
 add_executable(brindlow-replay tools/replay/replay_main.cpp)
-target_link_libraries(brindlow-replay PRIVATE brindlow_replay_parts korvane_standin
-  ${BRINDLOW_STATIC_RUNTIME})
-
+target_link_libraries(brindlow-replay PRIVATE brindlow_replay_parts brindlow_tools_win
+  korvane_standin ${BRINDLOW_STATIC_RUNTIME})
+if(COMMAND brindlow_tool_exe)
+  brindlow_tool_exe(brindlow-replay)
+endif()
 
 # The tools run as child processes of a test program, and over the real samples.
 brindlow_wine_test(wine_tools tests/tools/tools_test.cpp TIMEOUT 240)
@@ -34,6 +40,22 @@ add_dependencies(wine_tools brindlow-replay brindlow-check)
 set_property(TEST wine_tools APPEND PROPERTY ENVIRONMENT
   "BRINDLOW_REPLAY=$<TARGET_FILE:brindlow-replay>"
   "BRINDLOW_CHECK=$<TARGET_FILE:brindlow-check>")
+# The link loop that test replays into, made from Linux before it runs.
+set(BRINDLOW_TOOLS_LINKS ${CMAKE_BINARY_DIR}/tools-links)
+add_test(NAME wine_tools_links COMMAND sh ${CMAKE_SOURCE_DIR}/tests/tools/make_links.sh
+  ${BRINDLOW_TOOLS_LINKS})
+set_tests_properties(wine_tools_links PROPERTIES FIXTURES_SETUP tools_links TIMEOUT 30)
+set_property(TEST wine_tools APPEND PROPERTY FIXTURES_REQUIRED tools_links)
+set_property(TEST wine_tools APPEND PROPERTY ENVIRONMENT "BRINDLOW_TOOLS_LINKS=${BRINDLOW_TOOLS_LINKS}")
+
+# Ctrl-C under Wine: brindlow-replay on a pseudo-terminal, SIGINT from Linux (Wine makes
+# it the console's CTRL_C_EVENT), then the exit code, the summary and the log's lines.
+find_program(BRINDLOW_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+add_test(NAME wine_replay_ctrl_c COMMAND ${BRINDLOW_PYTHON3}
+  ${CMAKE_SOURCE_DIR}/tests/tools/replay_ctrl_c_test.py ${CMAKE_SOURCE_DIR}/cmake/wine-run
+  $<TARGET_FILE:brindlow-replay> $<TARGET_FILE:brindlow> ${CMAKE_BINARY_DIR}/replay-ctrl-c)
+set_tests_properties(wine_replay_ctrl_c PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+  ENVIRONMENT "WINEPREFIX=${BRINDLOW_WINEPREFIX}")
 
 add_test(NAME tools_samples COMMAND sh ${CMAKE_SOURCE_DIR}/tests/tools/samples_test.sh
   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:brindlow-replay> $<TARGET_FILE:brindlow-check>

@@ -1,9 +1,12 @@
 // The classification fields, their names and the checks on their values. Called by the
 // manifest reader and brindlow-replay's option parser; every refusal says what was
-// wanted and what was given, and leaves the classification as it was.
+// wanted and what was given (a given text through tools::safeText), and leaves the
+// classification as it was.
 #include "classification.h"
 
 #include <cstring>
+
+#include "safe_text.h"
 
 namespace brindlow {
 namespace replay {
@@ -47,7 +50,7 @@ std::string shown(const RawValue& raw) {
     switch (raw.kind) {
         case RawValue::boolean: return raw.flag ? "true" : "false";
         case RawValue::integer: return std::to_string(raw.number);
-        case RawValue::text: return "\"" + raw.string + "\"";
+        case RawValue::text: return "\"" + tools::safeText(raw.string) + "\"";
         case RawValue::other: break;
     }
     return raw.string;
@@ -130,7 +133,7 @@ bool setField(Classification& c, Field field, const RawValue& raw, const std::st
             std::string text;
             if (!textValue(field, raw, &text, error)) return false;
             if (text.size() + 1 > kMatchTextRoom) {
-                *error = "\"" + text + "\" is " + std::to_string(text.size()) +
+                *error = "\"" + tools::safeText(text) + "\" is " + std::to_string(text.size()) +
                          " bytes; Korvane's record has room for " +
                          std::to_string(kMatchTextRoom - 1) +
                          " (8 bytes with the closing NUL, up to the list reference)";
@@ -187,7 +190,7 @@ bool checkClassification(const Classification& c, std::string* error) {
         return false;
     }
     if (inlineText && c.listText.size() + 1 > kInlineListRoom) {
-        *error = c.listTextWhere + ": \"" + c.listText + "\" is " +
+        *error = c.listTextWhere + ": \"" + tools::safeText(c.listText) + "\" is " +
                  std::to_string(c.listText.size()) + " bytes; an inline list text (" +
                  (c.matchKind == 3 ? "a time-out" : "list type 8") +
                  ") has room for " + std::to_string(kInlineListRoom - 1) +

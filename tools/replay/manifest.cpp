@@ -1,14 +1,18 @@
 // Reads the replay manifest with nlohmann-json: a SAX pass over an input that reports how
-// far it was read gives every key's and value's line, then the document is checked field
-// by field. Called by brindlow-replay; the first fault found refuses the whole manifest.
+// far it was read gives every key's and value's line and bounds the nesting, and only
+// then is the document built and checked field by field. Called by brindlow-replay; the
+// first fault found refuses the whole manifest. Texts from the manifest that a message
+// quotes (field names, values, JSON syntax) go through tools::safeText.
 #include "manifest.h"
 
-#include <cstdio>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
+
+#include "safe_text.h"
 
 namespace brindlow {
 namespace replay {
@@ -59,31 +63,47 @@ private:
     const char** furthest_;
 };
 
+// Line numbers of points in the text, counted from the last point asked for: the
+// parser's events come in order (bar a look-back of a few characters), so the whole
+// pass costs one walk over the text.
+class LineCounter {
+public:
+    explicit LineCounter(const char* begin) : at_(begin) {}
+    int lineAt(const char* point) {
+        while (at_ < point) line_ += *at_++ == '\n';
+        while (at_ > point) line_ -= *--at_ == '\n';
+        return line_;
+    }
+
+private:
+    const char* at_;
+    int line_ = 1;
+};
+
 // Line numbers (from 1) of every key and value, by the field name used in messages:
-// "defaults.listType", "messages[2].file".
+// "defaults.listType", "messages[2].file". Refuses nesting deeper than
+// kMaxManifestDepth before anything deeper is read.
 class LineRecorder : public nlohmann::json_sax<Json> {
 public:
-    LineRecorder(const char* begin, const char** furthest) : begin_(begin), furthest_(furthest) {}
+    LineRecorder(const char* begin, const char** furthest)
+        : begin_(begin), furthest_(furthest), counter_(begin) {}
 
     std::map<std::string, int> keyLines, valueLines;
     std::string duplicate;  // the first field given twice in one object
     int duplicateLine = 0;
     std::string syntaxError;
     int syntaxLine = 0;
+    bool tooDeep = false;
+    int tooDeepLine = 0;
 
     // The line of the last token read: a look-ahead white-space character (the one
     // that ended a number) belongs to what follows, not to the token.
-    int currentLine() const {
+    int currentLine() {
         const char* end = *furthest_;
         while (end > begin_ && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' ||
                                 end[-1] == '\r'))
             --end;
-        return lineAt(end);
-    }
-    int lineAt(const char* end) const {
-        int line = 1;
-        for (const char* p = begin_; p < end; ++p) line += *p == '\n';
-        return line;
+        return counter_.lineAt(end);
     }
 
     bool null() override { return value(); }
@@ -94,6 +114,7 @@ public:
     bool string(string_t&) override { return value(); }
     bool binary(binary_t&) override { return value(); }
     bool start_object(std::size_t) override {
+        if (!deeper()) return false;
         std::string path = valuePath();
         value();
         frames_.push_back({true, path, {}, 0, {}});
@@ -116,6 +137,7 @@ public:
         return true;
     }
     bool start_array(std::size_t) override {
+        if (!deeper()) return false;
         std::string path = valuePath();
         value();
         frames_.push_back({false, path, {}, 0, {}});
@@ -134,7 +156,7 @@ public:
         size_t colon = column == std::string::npos ? column : what.find(": ", column);
         syntaxError = colon == std::string::npos ? what : what.substr(colon + 2);
         const char* at = begin_ + position;
-        syntaxLine = lineAt(at > *furthest_ ? *furthest_ : at);
+        syntaxLine = counter_.lineAt(at > *furthest_ ? *furthest_ : at);
         return false;
     }
 
@@ -156,6 +178,13 @@ private:
         if (frame.isObject) return memberPath(frame, frame.key);
         return frame.path + "[" + std::to_string(frame.index) + "]";
     }
+    // Whether one more level may start; false (and tooDeep) past the bound.
+    bool deeper() {
+        if (frames_.size() < kMaxManifestDepth) return true;
+        tooDeep = true;
+        tooDeepLine = currentLine();
+        return false;
+    }
     bool value() {
         valueLines[valuePath()] = currentLine();
         if (!frames_.empty() && !frames_.back().isObject) ++frames_.back().index;
@@ -164,6 +193,7 @@ private:
 
     const char* begin_;
     const char** furthest_;
+    LineCounter counter_;
     std::vector<Frame> frames_;
 };
 
@@ -202,7 +232,8 @@ public:
 
     // "file:line: field "name"" for a value (or, with atKey, for its key).
     std::string where(const std::string& path, bool atKey = false) const {
-        return file_ + ":" + std::to_string(lineOf(path, atKey)) + ": field \"" + path + "\"";
+        return file_ + ":" + std::to_string(lineOf(path, atKey)) + ": field \"" +
+               tools::safeText(path) + "\"";
     }
     bool fail(const std::string& path, const std::string& what, std::string* error,
               bool atKey = false) const {
@@ -247,24 +278,31 @@ private:
 
 }  // namespace
 
-bool parseManifest(const std::string& manifestPath, const std::string& text,
-                   const Classification& base, std::vector<ManifestEntry>* entries,
-                   std::string* error) {
-    entries->clear();
+namespace {
+
+bool parseInto(const std::string& manifestPath, const std::string& text,
+               const Classification& base, std::vector<ManifestEntry>* entries,
+               std::string* error) {
     const char* begin = text.data();
     const char* furthest = begin;
     LineRecorder lines(begin, &furthest);
     TrackingIterator first(begin, &furthest), last(begin + text.size(), &furthest);
     const bool parsed = Json::sax_parse(first, last, &lines, nlohmann::json::input_format_t::json,
                                         true, /*ignore_comments=*/true);
+    if (lines.tooDeep) {
+        *error = manifestPath + ":" + std::to_string(lines.tooDeepLine) +
+                 ": nested deeper than " + std::to_string(kMaxManifestDepth) +
+                 " levels (a manifest needs three: the object, its list of messages, an entry)";
+        return false;
+    }
     if (!lines.duplicate.empty()) {
         *error = manifestPath + ":" + std::to_string(lines.duplicateLine) + ": field \"" +
-                 lines.duplicate + "\": given twice";
+                 tools::safeText(lines.duplicate) + "\": given twice";
         return false;
     }
     if (!parsed) {
         *error = manifestPath + ":" + std::to_string(lines.syntaxLine) + ": not valid JSON: " +
-                 lines.syntaxError;
+                 tools::safeText(lines.syntaxError);
         return false;
     }
     Json root = Json::parse(text.begin(), text.end(), nullptr, false, true);
@@ -311,7 +349,8 @@ bool parseManifest(const std::string& manifestPath, const std::string& text,
                 return check.fail(path, "missing \"file\" (the message, mbox or folder to replay)",
                                   error);
             if (!found->is_string())
-                return check.fail(path + ".file", "expected a path, got " + rawOf(*found).string,
+                return check.fail(path + ".file",
+                                  "expected a path, got " + tools::safeText(rawOf(*found).string),
                                   error);
             file = found->get<std::string>();
             entry.where = check.where(path + ".file");
@@ -326,23 +365,53 @@ bool parseManifest(const std::string& manifestPath, const std::string& text,
             return false;
         }
         entry.path = isAbsolutePath(file) ? file : folder + file;
+        entry.shown = isAbsolutePath(file) ? tools::safeText(file) : folder + tools::safeText(file);
         entries->push_back(std::move(entry));
     }
     return true;
 }
 
-bool loadManifest(const std::string& manifestPath, const Classification& base,
-                  std::vector<ManifestEntry>* entries, std::string* error) {
-    std::FILE* file = std::fopen(manifestPath.c_str(), "rb");
-    if (file == nullptr) {
-        *error = manifestPath + ": cannot be opened";
+}  // namespace
+
+bool parseManifest(const std::string& manifestPath, const std::string& text,
+                   const Classification& base, std::vector<ManifestEntry>* entries,
+                   std::string* error) {
+    // Nothing is kept from a manifest refused half-way through its list.
+    std::vector<ManifestEntry> parsed;
+    entries->clear();
+    if (!parseInto(manifestPath, text, base, &parsed, error)) return false;
+    entries->swap(parsed);
+    return true;
+}
+
+bool loadManifest(tools::FileSystem& fs, const std::string& manifestPath,
+                  const Classification& base, std::vector<ManifestEntry>* entries,
+                  std::string* error) {
+    entries->clear();
+    std::unique_ptr<tools::ReadableFile> file;
+    tools::Status opened = fs.openRead(manifestPath, &file);
+    if (!opened.ok()) {
+        *error = tools::describe(opened.path().empty()
+                                     ? tools::Status::error(opened.message(), manifestPath,
+                                                            opened.osCode(), opened.osText())
+                                     : opened);
         return false;
     }
     std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    std::fclose(file);
+    std::unique_ptr<char[]> chunk(new char[64 * 1024]);
+    for (;;) {
+        size_t got = 0;
+        tools::Status read = file->read(chunk.get(), 64 * 1024, &got);
+        if (!read.ok()) {
+            *error = tools::describe(read.path().empty()
+                                         ? tools::Status::error(read.message(), manifestPath,
+                                                                read.osCode(), read.osText())
+                                         : read);
+            return false;
+        }
+        if (got == 0) break;
+        text.append(chunk.get(), got);
+    }
     return parseManifest(manifestPath, text, base, entries, error);
 }
 

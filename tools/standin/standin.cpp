@@ -1,204 +1,39 @@
+// The stand-in's host side: the plug-in's exports resolved as Korvane resolves them, the
+// records and header array of one message, and the watcher that reads and presses the
+// plug-in's boxes. Kept apart from the file helpers (standin_files.cpp), so that a
+// tool that drives the plug-in links no more of the stand-in than that.
 #include "standin.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace standin {
-
-std::string windowsPath(const std::string& path) {
-    std::string out = path;
-    std::replace(out.begin(), out.end(), '/', '\\');
-    if (!out.empty() && out[0] == '\\') out = "Z:" + out;
-    return out;
-}
-
-std::string dllUnderTest() {
-    const char* env = std::getenv("BRINDLOW_DLL");
-    return env ? windowsPath(env) : std::string("brindlow.dll");
-}
-
-std::string makeTempDir(const std::string& tag) {
-    char base[MAX_PATH];
-    DWORD n = GetTempPathA(MAX_PATH, base);
-    if (n == 0 || n >= MAX_PATH) return std::string();
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        char name[MAX_PATH];
-        std::snprintf(name, sizeof name, "%sbrindlow-%s-%lu-%u\\", base, tag.c_str(),
-                      static_cast<unsigned long>(GetCurrentProcessId()), counter++);
-        if (CreateDirectoryA(name, nullptr)) return name;
-    }
-    return std::string();
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD wrote = 0;
-        ok = WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
-        done += wrote;
-    }
-    CloseHandle(h);
-    return ok;
-}
-
-bool readFile(const std::string& path, std::string* bytes) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bytes->clear();
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes->append(buffer, got);
-    CloseHandle(h);
-    return true;
-}
-
-bool fileExists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool directoryExists(const std::string& path) {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-namespace {
-
-std::string withSlash(const std::string& dir) {
-    return (!dir.empty() && dir.back() == '\\') ? dir : dir + "\\";
-}
-
-void walk(const std::string& root, const std::string& relative, std::vector<std::string>* out,
-          bool removing) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((withSlash(root) + relative + "*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string rel = relative + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            walk(root, rel + "\\", out, removing);
-            if (removing) RemoveDirectoryA((withSlash(root) + rel).c_str());
-            else out->push_back(rel + "\\");
-        } else if (removing) {
-            DeleteFileA((withSlash(root) + rel).c_str());
-        } else {
-            out->push_back(rel);
-        }
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-}
-
-}  // namespace
-
-std::vector<std::string> listTree(const std::string& dir) {
-    std::vector<std::string> out;
-    walk(dir, "", &out, false);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-bool removeTree(const std::string& dir) {
-    walk(dir, "", nullptr, true);
-    return RemoveDirectoryA(dir.c_str()) != 0;
-}
-
-namespace {
-
-std::wstring widen(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
-    w.resize(static_cast<size_t>(n - 1));
-    return w;
-}
-
-HANDLE inheritableFile(const std::string& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-}  // namespace
-
-std::string quotedArgument(const std::string& arg) {
-    // In quotes, with the backslashes before a quote (and before the closing one) doubled.
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, '\\');
-    return out + "\"";
-}
-
-ProgramRun runProgram(const std::string& exe, const std::vector<std::string>& args,
-                      const std::string& scratchDir, DWORD timeoutMs) {
-    static std::atomic<unsigned> counter{0};
-    const std::string n = std::to_string(counter++);
-    const std::string outPath = scratchDir + "run" + n + ".out";
-    const std::string errPath = scratchDir + "run" + n + ".err";
-    std::string line = quotedArgument(exe);
-    for (const std::string& a : args) line += " " + quotedArgument(a);
-    std::wstring wide = widen(line);
-    HANDLE out = inheritableFile(outPath);
-    HANDLE err = inheritableFile(errPath);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi{};
-    ProgramRun run;
-    if (!wide.empty() &&
-        CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        run.started = true;
-        if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-            run.finished = true;
-            GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        } else {
-            TerminateProcess(pi.hProcess, 0xDEAD);
-            WaitForSingleObject(pi.hProcess, 5000);
-        }
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    readFile(outPath, &run.out);
-    readFile(errPath, &run.err);
-    DeleteFileA(outPath.c_str());
-    DeleteFileA(errPath.c_str());
-    return run;
-}
 
 // ---------------------------------------------------------------- PluginApi
 
 bool PluginApi::load(const std::string& dllPath, bool byOrdinal) {
     unload();
-    error.clear();
     module = LoadLibraryA(dllPath.c_str());
     if (module == nullptr) {
-        error = "cannot load " + dllPath + " (error " + std::to_string(GetLastError()) + ")";
+        errorCode = GetLastError();
+        error = "cannot load " + dllPath + " (error " + std::to_string(errorCode) + ")";
         return false;
     }
+    return resolve(byOrdinal);
+}
+
+bool PluginApi::load(const std::wstring& dllPath, bool byOrdinal) {
+    unload();
+    module = LoadLibraryW(dllPath.c_str());
+    if (module == nullptr) {
+        errorCode = GetLastError();
+        error = "cannot load the plug-in (error " + std::to_string(errorCode) + ")";
+        return false;
+    }
+    return resolve(byOrdinal);
+}
+
+bool PluginApi::resolve(bool byOrdinal) {
     struct Entry {
         const char* name;
         int ordinal;
@@ -222,8 +57,10 @@ bool PluginApi::load(const std::string& dllPath, bool byOrdinal) {
         FARPROC f = byOrdinal ? GetProcAddress(module, MAKEINTRESOURCEA(e.ordinal))
                               : GetProcAddress(module, e.name);
         if (f == nullptr) {
-            error = std::string("export ") + e.name + " not found";
+            const DWORD code = GetLastError();
             unload();
+            errorCode = code;
+            error = std::string("export ") + e.name + " not found";
             return false;
         }
         *e.slot = f;
@@ -246,7 +83,7 @@ HostMessage::HostMessage() {
 
 HostMessage::~HostMessage() {
     if (ownsHandle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    if (!bodyPath_.empty()) DeleteFileA(bodyPath_.c_str());
+    if (!bodyPath_.empty()) DeleteFileW(bodyPath_.c_str());
 }
 
 void HostMessage::setHeaders(const std::vector<std::string>& lines) {
@@ -287,14 +124,25 @@ bool HostMessage::setBody(const std::string& bytes) {
     if (ownsHandle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     if (bodyPath_.empty()) {
-        char dir[MAX_PATH];
-        char name[MAX_PATH];
-        if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "bdy", 0, name) == 0)
+        wchar_t dir[MAX_PATH + 1];
+        wchar_t name[MAX_PATH + 1];
+        if (GetTempPathW(MAX_PATH + 1, dir) == 0 || GetTempFileNameW(dir, L"bdy", 0, name) == 0)
             return false;
         bodyPath_ = name;
     }
-    if (!writeFile(bodyPath_, bytes)) return false;
-    handle_ = CreateFileA(bodyPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE out = CreateFileW(bodyPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD wrote = 0;
+        ok = WriteFile(out, bytes.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
+        done += wrote;
+    }
+    CloseHandle(out);
+    if (!ok) return false;
+    handle_ = CreateFileW(bodyPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ownsHandle_ = true;
     return handle_ != INVALID_HANDLE_VALUE;
@@ -409,8 +257,6 @@ void BoxWatcher::scan() {
         Children children;
         EnumChildWindows(box, collectChildren, reinterpret_cast<LPARAM>(&children));
         seen.text = children.text;
-        if (echo_)
-            std::fprintf(stderr, "box \"%s\": %s\n", seen.caption.c_str(), seen.text.c_str());
         seen.pressed = children.okButton != nullptr;
         handled_.push_back(box);
         {

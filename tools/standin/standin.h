@@ -33,8 +33,12 @@ bool writeFile(const std::string& path, const std::string& bytes);
 bool readFile(const std::string& path, std::string* bytes);
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
-// Every file below a directory, as paths relative to it with backslashes, sorted.
+// Every file below a directory, as paths relative to it with backslashes, sorted; a
+// folder ends in a backslash. A link (any entry with FILE_ATTRIBUTE_REPARSE_POINT,
+// whatever its tag) is a leaf: listed (a folder link as a folder) but never entered.
 std::vector<std::string> listTree(const std::string& dir);
+// Removes the tree; a link is removed as itself, never entered, and nothing is deleted
+// through it. False when anything could not be removed.
 bool removeTree(const std::string& dir);
 
 // A child program's run: its exit code and what it wrote to stdout and stderr.
@@ -79,11 +83,17 @@ struct PluginApi {
     RequireBodyFiltering requireBodyFiltering = nullptr;
     NoArgs saveConfigFromDialog = nullptr;
     std::string error;
+    DWORD errorCode = 0;  // GetLastError of the failure, when the OS gave one
 
     // Loads the DLL and resolves all twelve exports, by name or by ordinal. On any
-    // failure returns false with error set, and nothing stays loaded.
+    // failure returns false with error set, and nothing stays loaded. The path is
+    // ANSI bytes, as Korvane gives it; the wide form takes any name.
     bool load(const std::string& dllPath, bool byOrdinal = false);
+    bool load(const std::wstring& dllPath, bool byOrdinal = false);
     void unload();
+
+private:
+    bool resolve(bool byOrdinal);
 };
 
 // One message as Korvane hands it over: the records, the header line array and the
@@ -122,7 +132,7 @@ private:
     std::vector<const char*> headerPointers_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool ownsHandle_ = false;
-    std::string bodyPath_;
+    std::wstring bodyPath_;
 };
 
 // A message box the watcher saw before it pressed OK.
@@ -146,15 +156,12 @@ public:
     void clear();
     // While paused, boxes are left open (a test that holds a box open on purpose).
     void pause(bool paused) { paused_ = paused; }
-    // Echo each box to stderr as it is seen (the tools use this).
-    void setEcho(bool echo) { echo_ = echo; }
 
 private:
     void run();
     void scan();
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};
-    std::atomic<bool> echo_{false};
     brindlow::win::Lock mutex_;
     std::vector<SeenBox> boxes_;
     std::vector<HWND> handled_;

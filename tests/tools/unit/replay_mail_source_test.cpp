@@ -1,31 +1,24 @@
 // Stored messages split as Korvane hands them over: header lines one per physical line
 // with their own line ends, the rest from the blank line on; mboxes cut into their
-// messages and unquoted back to the bytes each message had before it was stored.
+// messages and unquoted back to the bytes each message had before it was stored; and
+// the files Korvane could not have handed over refused at the line of the fault.
 #include "mail_source.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "replay_test_support.h"
 #include "test_text.h"
 
 namespace brindlow {
 namespace replay {
 namespace {
 
+using testing::BytesFile;
 using testing_support::show;
-
-// A real stream over the bytes, as the tool reads its files.
-struct TempFile {
-    explicit TempFile(const std::string& bytes) : file(std::tmpfile()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::rewind(file);
-    }
-    ~TempFile() { std::fclose(file); }
-    std::FILE* file;
-};
+using namespace std::string_literals;
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -50,28 +43,92 @@ TEST(MailSource, SingleMessagesSplitAtTheBlankLine) {
         {"blank first line: no header", "\r\nbody", {}, 0},
         {"a header line longer than the read buffer", longLine + "\r\n", {longLine}, longLine.size()},
         {"a line of spaces is not blank", "To: b\n  \nbody\n\nmore", {"To: b\n", "  \n", "body\n"}, 14},
-        {"empty file", "", {}, 0},
+        {"NUL bytes and lone CRs in the rest are the rest's", "To: b\n\nx\ry\0z\r"s, {"To: b\n"}, 6},
     };
-    for (const SplitCase& c : cases) {
-        TempFile f(c.bytes);
-        SplitMessage split;
-        std::string error;
-        ASSERT_TRUE(readMessage(f.file, MessageSpan{}, false, &split, nullptr, &error)) << c.name << error;
-        EXPECT_EQ(split.headerLines, c.headers) << c.name;
-        EXPECT_EQ(split.bodyOffset, static_cast<int64_t>(c.bodyOffset)) << c.name;
-        // What the plug-in copies: the header lines, then the file from bodyOffset on.
-        EXPECT_EQ(joined(split.headerLines) + c.bytes.substr(c.bodyOffset), c.bytes) << c.name;
+    // Reads in one piece and in pieces of 1 and 7 bytes give the same split.
+    for (size_t maxRead : {size_t(1) << 20, size_t(1), size_t(7)}) {
+        for (const SplitCase& c : cases) {
+            BytesFile file(c.bytes, 0, maxRead);
+            SplitMessage split;
+            tools::Status s = readMessage(file, "m.eml", MessageSpan{}, false, &split, nullptr);
+            ASSERT_TRUE(s.ok()) << c.name << ": " << tools::describe(s);
+            EXPECT_EQ(split.headerLines, c.headers) << c.name << ", reads of " << maxRead;
+            EXPECT_EQ(split.bodyOffset, c.bodyOffset) << c.name;
+            // What the plug-in copies: the header lines, then the file from bodyOffset on.
+            EXPECT_EQ(joined(split.headerLines) + c.bytes.substr(c.bodyOffset), c.bytes) << c.name;
+
+            BytesFile again(c.bytes, 0, maxRead);
+            MailFile mail;
+            ASSERT_TRUE(scanMailFile(again, "m.eml", &mail).ok()) << c.name;
+            EXPECT_FALSE(mail.mbox) << c.name;
+            ASSERT_EQ(mail.spans.size(), 1u) << c.name;
+            EXPECT_EQ(mail.spans[0].start, 0u);
+            EXPECT_EQ(mail.spans[0].end, kToEnd);
+        }
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string bytes;
+    const char* want;  // the refusal's message must contain this
+};
+
+TEST(MailSource, FilesKorvaneCouldNotHandOverAreRefusedAtTheirLine) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("Subject: hi\r\n\r\nbody\r\n")) utf16 += std::string(1, c) + '\0';
+    std::string utf16NoMark;
+    for (char c : std::string("Subject: hi\r\n")) utf16NoMark += std::string(1, c) + '\0';
+    const RefusedCase cases[] = {
+        {"an empty file", "", "the file is empty (0 bytes)"},
+        {"UTF-16, little-endian mark", utf16, "line 1: UTF-16 text (the file begins with the byte-order mark FF FE)"},
+        {"UTF-16, big-endian mark", "\xFE\xFF\0S"s, "line 1: UTF-16 text (the file begins with the byte-order mark FE FF)"},
+        {"UTF-16 without a mark", utf16NoMark, "line 1: a NUL byte in a header line"},
+        {"a NUL in the third header line", "To: a\r\nFrom: b\r\nSubject: x\0y\r\n\r\nbody"s,
+         "line 3: a NUL byte in a header line"},
+        {"CR-only line ends", "To: a\rSubject: b\r\rbody\r", "line 1: a CR without a line feed"},
+        {"a lone CR inside a header line", "To: a\nSubject: b\rc\n\nbody", "line 2: a CR without a line feed"},
+        {"a CR last of all", "To: a\nSubject: b\r", "line 2: a CR without a line feed"},
+        {"CR-only mbox", "From a@example.org Thu Jan  1 00:00:00 2026\rSubject: x\r\rbody\r",
+         "line 1: a CR without a line feed"},
+        {"a NUL in a header of the mbox's second message",
+         "From a\nSubject: one\n\nbody\n\nFrom b\nTo: x\nSubject: t\0o\n\nbody\n\n"s,
+         "line 8: a NUL byte in a header line"},
+        {"an empty message in an mbox", "From a\nSubject: one\n\nbody\n\nFrom b\n\nFrom c\nTo: x\n\n",
+         "line 6: message 2 of the mbox is empty"},
+        {"an mbox of a separator alone", "From a@example.org Thu Jan  1 00:00:00 2026\n",
+         "line 1: message 1 of the mbox is empty"},
+    };
+    for (const RefusedCase& c : cases) {
+        for (size_t maxRead : {size_t(1) << 20, size_t(3)}) {
+            BytesFile file(c.bytes, 0, maxRead);
+            MailFile mail;
+            tools::Status s = scanMailFile(file, "C:\\mail\\m.eml", &mail);
+            ASSERT_FALSE(s.ok()) << c.name;
+            EXPECT_EQ(s.path(), "C:\\mail\\m.eml") << c.name;
+            EXPECT_NE(s.message().find(c.want), std::string::npos)
+                << c.name << ": got \"" << s.message() << "\", want \"" << c.want << "\"";
+        }
     }
 }
 
 TEST(MailSource, AHeaderThatNeverEndsIsRefused) {
     std::string bytes;
     while (bytes.size() <= kMaxHeaderBytes) bytes += "X-Filler: " + std::string(1000, 'f') + "\n";
-    TempFile f(bytes);
+    BytesFile file(bytes);
     SplitMessage split;
-    std::string error;
-    EXPECT_FALSE(readMessage(f.file, MessageSpan{}, false, &split, nullptr, &error));
-    EXPECT_NE(error.find("no blank line ends the header"), std::string::npos) << error;
+    tools::Status s = readMessage(file, "m.eml", MessageSpan{}, false, &split, nullptr);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("no blank line ends the header"), std::string::npos) << s.message();
+}
+
+TEST(MailSource, AReadErrorNamesTheFileAndTheOsError) {
+    BytesFile file("Subject: x\r\n" + std::string(200000, 'a'), 0, 4096, 70000);
+    MailFile mail;
+    tools::Status s = scanMailFile(file, "C:\\mail\\m.eml", &mail);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.path(), "C:\\mail\\m.eml");
+    EXPECT_EQ(s.osCode(), 23u);
 }
 
 TEST(MailSource, MboxIsToldByItsFirstLine) {
@@ -82,11 +139,7 @@ TEST(MailSource, MboxIsToldByItsFirstLine) {
                  {"From: sender@example.org\n", false},
                  {"Fro", false},
                  {" From x\n", false}};
-    for (const auto& c : cases) {
-        TempFile f(c.bytes);
-        EXPECT_EQ(looksLikeMbox(f.file), c.mbox) << show(c.bytes);
-        EXPECT_EQ(std::ftell(f.file), 0) << "left at the start";
-    }
+    for (const auto& c : cases) EXPECT_EQ(looksLikeMbox(c.bytes), c.mbox) << show(c.bytes);
 }
 
 // Stores messages as an mboxrd writer does: a separator line before each, every line
@@ -110,76 +163,99 @@ std::string mboxOf(const std::vector<std::string>& messages, const char* lineEnd
     return out;
 }
 
-std::vector<std::string> replayAll(const std::string& mbox) {
-    TempFile f(mbox);
+std::vector<std::string> replayAll(const std::string& mbox, size_t maxRead) {
     std::vector<std::string> out;
-    std::vector<MessageSpan> spans;
-    std::string error;
-    EXPECT_TRUE(looksLikeMbox(f.file));
-    EXPECT_TRUE(scanMbox(f.file, &spans, &error)) << error;
-    for (const MessageSpan& span : spans) {
+    BytesFile scanned(mbox, 0, maxRead);
+    MailFile mail;
+    tools::Status s = scanMailFile(scanned, "a.mbox", &mail);
+    EXPECT_TRUE(s.ok()) << tools::describe(s);
+    EXPECT_TRUE(mail.mbox);
+    for (const MessageSpan& span : mail.spans) {
         std::string body;
-        BodySink sink = [&body](const char* data, size_t size) {
-            body.append(data, size);
-            return true;
+        BodySink sink = [&body](std::string_view bytes) {
+            body.append(bytes);
+            return tools::Status();
         };
         SplitMessage split;
-        EXPECT_TRUE(readMessage(f.file, span, true, &split, &sink, &error)) << error;
+        BytesFile file(mbox, span.start, maxRead);
+        s = readMessage(file, "a.mbox", span, true, &split, &sink);
+        EXPECT_TRUE(s.ok()) << tools::describe(s);
         out.push_back(joined(split.headerLines) + body);
     }
     return out;
 }
 
 TEST(MailSource, MboxMessagesComeBackAsTheyWereBeforeStoring) {
-    std::string nul = "Subject: nul\n\nbefore";
-    nul += '\0';
-    nul += "after\n";
     const std::vector<std::string> messages = {
         "Subject: plain\nFrom: a@example.org\n\nHello.\n",
         "Subject: quoting\n\nFrom here on, quoted.\n>From twice\n>>From deeper\nFrom\nFromage\n",
         "Subject: no body\n",
         "Subject: blank lines kept\n\n\n\nlast\n\n",
         "Subject: long line\n\n" + std::string(200000, 'z') + "\nFrom after a long line\n",
-        nul,
+        "Subject: nul\n\nbefore\0after\rlone CR in the body\n"s,
+        "Subject: a deep quote\n\n" + std::string(1000, '>') + "From a run longer than a line's first view\n",
     };
     for (const char* lineEnd : {"\n", "\r\n"}) {
-        std::vector<std::string> got = replayAll(mboxOf(messages, lineEnd));
-        ASSERT_EQ(got.size(), messages.size()) << "line end " << show(lineEnd);
-        for (size_t i = 0; i < messages.size(); ++i)
-            EXPECT_EQ(got[i], messages[i]) << "message " << i << ": got " << show(got[i])
-                                           << ", want " << show(messages[i]);
+        for (size_t maxRead : {size_t(1) << 20, size_t(5)}) {
+            std::vector<std::string> got = replayAll(mboxOf(messages, lineEnd), maxRead);
+            ASSERT_EQ(got.size(), messages.size()) << "line end " << show(lineEnd);
+            for (size_t i = 0; i < messages.size(); ++i)
+                EXPECT_EQ(got[i], messages[i]) << "message " << i << ": got " << show(got[i])
+                                               << ", want " << show(messages[i]);
+        }
     }
 }
 
+TEST(MailSource, MboxSpansKnowTheirFirstLine) {
+    const std::string mbox = "From a\nSubject: one\n\nbody\n\nFrom b\nTo: x\nSubject: two\n\n";
+    BytesFile file(mbox);
+    MailFile mail;
+    ASSERT_TRUE(scanMailFile(file, "a.mbox", &mail).ok());
+    ASSERT_EQ(mail.spans.size(), 2u);
+    EXPECT_EQ(mail.spans[0].firstLine, 2u);
+    EXPECT_EQ(mail.spans[1].firstLine, 7u);
+    // A fault found when the message is read again is named at the file's line.
+    const std::string changed = "From a\nSubject: one\n\nbody\n\nFrom b\nTo: x\nSubject: t\0o\n\n"s;
+    BytesFile again(changed, mail.spans[1].start);
+    SplitMessage split;
+    tools::Status s = readMessage(again, "a.mbox", mail.spans[1], true, &split, nullptr);
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("line 8: a NUL byte"), std::string::npos) << s.message();
+}
+
 TEST(MailSource, MboxHeaderLinesAreUnquotedAndSplitLikeAnyOther) {
-    TempFile f("From x\nSubject: a\n folded\n>From quoted header\n\nFrom y\nTo: b\n");
-    std::vector<MessageSpan> spans;
-    std::string error;
-    ASSERT_TRUE(scanMbox(f.file, &spans, &error));
-    ASSERT_EQ(spans.size(), 2u);
+    const std::string mbox = "From x\nSubject: a\n folded\n>From quoted header\n\nFrom y\nTo: b\n";
+    BytesFile file(mbox);
+    MailFile mail;
+    ASSERT_TRUE(scanMailFile(file, "a.mbox", &mail).ok());
+    ASSERT_EQ(mail.spans.size(), 2u);
     SplitMessage split;
     std::string body = "unset";
-    BodySink sink = [&body](const char* d, size_t n) {
-        body.assign(d, n);
-        return true;
+    BodySink sink = [&body](std::string_view bytes) {
+        body.assign(bytes);
+        return tools::Status();
     };
-    ASSERT_TRUE(readMessage(f.file, spans[0], true, &split, &sink, &error));
+    BytesFile first(mbox, mail.spans[0].start);
+    ASSERT_TRUE(readMessage(first, "a.mbox", mail.spans[0], true, &split, &sink).ok());
     EXPECT_EQ(split.headerLines,
               std::vector<std::string>({"Subject: a\n", " folded\n", "From quoted header\n"}));
     EXPECT_EQ(body, "unset") << "the mbox's closing empty line is not the message's";
-    ASSERT_TRUE(readMessage(f.file, spans[1], true, &split, nullptr, &error));
+    BytesFile second(mbox, mail.spans[1].start);
+    ASSERT_TRUE(readMessage(second, "a.mbox", mail.spans[1], true, &split, nullptr).ok());
     EXPECT_EQ(split.headerLines, std::vector<std::string>({"To: b\n"}));
 }
 
-TEST(MailSource, ASinkThatFailsStopsTheMessage) {
-    TempFile f("From x\nTo: b\n\nbody\n");
-    std::vector<MessageSpan> spans;
-    std::string error;
-    ASSERT_TRUE(scanMbox(f.file, &spans, &error));
-    BodySink refuse = [](const char*, size_t) { return false; };
+TEST(MailSource, ASinkThatFailsStopsTheMessageWithItsReason) {
+    const std::string mbox = "From x\nTo: b\n\nbody\n";
+    BytesFile file(mbox);
+    MailFile mail;
+    ASSERT_TRUE(scanMailFile(file, "a.mbox", &mail).ok());
+    BodySink refuse = [](std::string_view) { return tools::Status::error("disk full", "T:\\tmp"); };
     SplitMessage split;
-    EXPECT_FALSE(readMessage(f.file, spans[0], true, &split, &refuse, &error));
-    EXPECT_FALSE(error.empty());
+    BytesFile again(mbox, mail.spans[0].start);
+    tools::Status s = readMessage(again, "a.mbox", mail.spans[0], true, &split, &refuse);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "disk full");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_file_system.h"
+
 namespace brindlow {
 namespace replay {
 namespace {
@@ -82,6 +84,8 @@ TEST(Manifest, BadManifestsNameFileLineAndField) {
          "m.json:1: field \"defaults.listText\""},
         {"named list without a name", "{\"messages\": [{\"file\": \"a.eml\",\n\"listType\": 7}]}",
          "m.json:2: field \"messages[0].listType\": list type 7"},
+        {"a bad entry after good ones", "{\"messages\": [\"a.eml\", \"b.eml\",\n{\"file\": \"c.eml\", \"listType\": 7}]}",
+         "m.json:2: field \"messages[2].listType\": list type 7"},
         {"a bad address", "{\"messages\": [{\"file\": \"a.eml\", \"address\": \"192.0.2.300\"}]}",
          "field \"messages[0].address\": expected a dotted IPv4 address"},
         {"an unknown field, at its key's line", "{\"messages\": [{\"file\": \"a.eml\",\n\"lisType\": 3}]}",
@@ -102,6 +106,12 @@ TEST(Manifest, BadManifestsNameFileLineAndField) {
         {"not an object", "[\"a.eml\"]", "m.json:1: the manifest must be an object"},
         {"a NUL in a text", "{\"messages\": [{\"file\": \"a.eml\", \"user\": \"a\\u0000b\"}]}",
          "field \"messages[0].user\": a NUL byte"},
+        {"control characters in a quoted value are shown escaped",
+         "{\"messages\": [{\"file\": \"a.eml\", \"matchText\": \"\\u001b[2J\\u0007ab\\\\\"}]}",
+         "\"\\x1B[2J\\x07ab\\\\\" is 8 bytes"},
+        {"control characters in a field name are shown escaped",
+         "{\"messages\": [{\"file\": \"a.eml\", \"sp\\u001bam\": 1}]}",
+         "field \"messages[0].sp\\x1Bam\": unknown field"},
     };
     for (const BadCase& c : cases) {
         std::vector<ManifestEntry> entries;
@@ -111,6 +121,61 @@ TEST(Manifest, BadManifestsNameFileLineAndField) {
             << c.name << ": got \"" << error << "\", want it to contain \"" << c.want << "\"";
         EXPECT_TRUE(entries.empty()) << c.name << ": nothing is kept from a refused manifest";
     }
+}
+
+// Levels of lists around a value: "[[[...1...]]]".
+std::string nested(size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); }
+
+TEST(Manifest, NestingDeeperThanTheBoundIsRefusedAtItsLine) {
+    // The object, the defaults object and the spam field's lists: 2 + lists levels.
+    const std::string head = "{\"messages\": [\"a.eml\"],\n\"defaults\": {\"spam\":\n";
+    std::vector<ManifestEntry> entries;
+    std::string error;
+    // At the bound the nesting is read, and the value is what is wrong with it.
+    EXPECT_FALSE(parseManifest("m.json", head + nested(kMaxManifestDepth - 2) + "}}", Classification{},
+                              &entries, &error));
+    EXPECT_NE(error.find("field \"defaults.spam\": expected true or false"), std::string::npos) << error;
+    // One level more is refused before anything deeper is read, however deep it goes:
+    // 20,000 levels (40 KB) cost no more than 65.
+    for (size_t levels : {kMaxManifestDepth - 1, size_t(20000)}) {
+        EXPECT_FALSE(parseManifest("m.json", head + nested(levels) + "}}", Classification{}, &entries, &error));
+        EXPECT_EQ(error, "m.json:3: nested deeper than 64 levels (a manifest needs three: the object, "
+                         "its list of messages, an entry)")
+            << levels;
+        EXPECT_TRUE(entries.empty());
+    }
+    // Brackets inside a text are not nesting.
+    EXPECT_TRUE(parseManifest("m.json", "{\"messages\": [{\"file\": \"" + nested(100) + "\"}]}",
+                              Classification{}, &entries, &error))
+        << error;
+}
+
+TEST(Manifest, ALongManifestGivesEveryEntryItsLine) {
+    std::string text = "{\"messages\": [\n";
+    const size_t kEntries = 20000;
+    for (size_t i = 0; i < kEntries; ++i)
+        text += std::string(i ? "," : "") + "{\"file\": \"m" + std::to_string(i) + ".eml\", \"spam\": true}\n";
+    text += "]}";
+    std::vector<ManifestEntry> entries;
+    std::string error;
+    ASSERT_TRUE(parseManifest("m.json", text, Classification{}, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), kEntries);
+    EXPECT_EQ(entries.back().where, "m.json:20001: field \"messages[19999].file\"");
+    EXPECT_EQ(entries.back().path, "m19999.eml");
+}
+
+TEST(Manifest, IsReadThroughTheFileSystem) {
+    tools::MemoryFileSystem fs;
+    fs.addFile("C:\\in\\manifest.json", "{\"messages\": [\"a.eml\", {\"file\": \"\\u001b.eml\"}]}");
+    std::vector<ManifestEntry> entries;
+    std::string error;
+    ASSERT_TRUE(loadManifest(fs, "C:\\in\\manifest.json", Classification{}, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].path, "C:\\in\\a.eml");
+    EXPECT_EQ(entries[1].path, "C:\\in\\\x1b.eml");
+    EXPECT_EQ(entries[1].shown, "C:\\in\\\\x1B.eml") << "the manifest's text escaped, the folder not";
+    EXPECT_FALSE(loadManifest(fs, "C:\\in\\none.json", Classification{}, &entries, &error));
+    EXPECT_NE(error.find("C:\\in\\none.json"), std::string::npos) << error;
 }
 
 TEST(Manifest, OptionValuesAreReadAsTyped) {
