@@ -53,8 +53,17 @@ int main() {
     using namespace brindlow;
     tools::win::WinConsole console;
     try {
+        // The check only reads, and takes moments: a Ctrl-C lets it finish the report
+        // it is writing, then says so and exits as every tool does when interrupted.
+        tools::StopFlag stop;
+        tools::win::installStopHandler(stop);
         check::WinCheckSystem system;
-        return check::runCheck(tools::win::commandLineArguments(), system, console);
+        const int code = check::runCheck(tools::win::commandLineArguments(), system, console);
+        if (stop.requested()) {
+            console.err("brindlow-check: interrupted by Ctrl-C\n");
+            return tools::kExitInterrupted;
+        }
+        return code;
     } catch (const std::exception& e) {
         console.err(std::string("brindlow-check: stopped by an unexpected error: ") + e.what() + "\n");
     } catch (...) {

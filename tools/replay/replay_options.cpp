@@ -33,7 +33,7 @@ std::vector<tools::OptionSpec> makeSpecs() {
         {"config", 0, ArgKind::required, "DIR",
          "the configuration folder handed to the plug-in's loadConfig (needed)", false},
         {"manifest", 0, ArgKind::required, "FILE",
-         "a JSON manifest of messages and their classification (see README.md)", false},
+         "a JSON manifest of messages and their classification (see README.txt)", false},
         {"dll", 0, ArgKind::required, "PATH",
          "the plug-in (default: brindlow.dll beside this program)", false},
         {"korvane-version", 0, ArgKind::required, "TEXT",
