@@ -1,5 +1,6 @@
-# The user's side: `make demo` replays samples/ through the real DLL under Wine and shows
-# what it wrote; `make dist` packs the zip for Windows users with CPack.
+# The user's side: `make demo` replays samples/ through the real DLL under Wine, shows
+# what it wrote and writes the report page for it (build/demo/report.html); `make dist`
+# packs the zip for Windows users with CPack.
 DEMO       := $(BUILD)/demo
 DEMO_SHELL := xvfb-run -a -s "-screen 0 1024x768x24" sh -c
 
@@ -27,11 +28,15 @@ demo: brindlow-tools
 	  echo; echo "== brindlow-check: samples/misspelt, a settings file with mistakes"; \
 	  cmake/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll samples/misspelt || \
 	    echo "(exit status $$?: a line would draw a warning box)"; \
+	  echo; echo "== brindlow-store report: the page of the demo tree"; \
+	  cmake/wine-run $(WIN)/brindlow-store.exe report $(DEMO)/config --dll $(WIN)/brindlow.dll \
+	    --out $(DEMO)/report.html || rc=$$?; \
 	  wineserver -k 2>/dev/null; exit $$rc'
 	@echo; echo "== the tree written below $(DEMO)/config (bytes, path)"
 	@cd $(DEMO)/config && find . -type f -printf '%10s  %P\n' | sort -k2
 	@for log in $$(cd $(DEMO)/config && find . -name '*.log' -printf '%P\n' | sort); do \
 	  echo; echo "== $$log"; tr -d '\r' < $(DEMO)/config/$$log; done
+	@echo; echo "== the report: open $(abspath $(DEMO))/report.html in a browser"
 
 # The zip holds brindlow.dll, default_config.dat, the three tools and the texts for
 # Windows users (README.txt, CHANGES.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt); the

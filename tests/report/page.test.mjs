@@ -66,6 +66,7 @@ async function checkShown(page, data) {
   assert.deepEqual(leftOut, data.leftOut.map((s) => [s, data.exportCommand.before + s + data.exportCommand.after]));
 
   // Each message's own view, opened from its row.
+  let detailsLeftOut = 0;
   const visited = await visitMessages(page, (i, v) => {
     const m = data.messages[i];
     assert.ok(v.open, 'the view of message ' + i + ' opens');
@@ -82,7 +83,16 @@ async function checkShown(page, data) {
     assert.equal(v.hasSave, m.copy !== null);
     assert.equal(v.command, m.hasCopy ? data.exportCommand.before + m.stamp + data.exportCommand.after : null);
     if (m.hasCopy && m.copy === null) assert.match(v.text, /not in this page/);
+    // A detail left out for the page's size: the note says so, and the command is there.
+    const noteLeftOut = 'Its header lines and text were left out to keep this page within its size; ' +
+      'the command below exports the message.';
+    assert.equal(v.text.includes(noteLeftOut), m.detailLeftOut, 'the left-out note of message ' + i);
+    assert.equal(v.text.includes('Without a quarantine copy its header lines and text are not known.'), !m.hasCopy);
+    if (m.detailLeftOut) detailsLeftOut++;
   });
+  assert.equal(detailsLeftOut, data.messages.filter((m) => m.detailLeftOut).length);
+  if (detailsLeftOut) assert.match(await page.$eval('#budget-rule', (e) => e.textContent),
+    new RegExp('The header lines and text of ' + detailsLeftOut + ' messages? with a copy were left out'));
   assert.equal(visited.size, data.messages.length, 'every message\'s view was opened');
 }
 
@@ -90,6 +100,7 @@ describe('each fixture, shown exactly and safely', () => {
   for (const name of ['hostile', 'tree', 'empty']) {
     test(name + '.json', async () => {
       const data = fixture(name + '.json');
+      if (name !== 'empty') assert.ok(data.messages.some((m) => m.detailLeftOut), 'the fixture has a detail left out');
       const { page, log } = await openPage(browser, writePage(name, data), { timeZone: ZONE });
       await checkShown(page, data);
       await page.type('#search', '<img onerror script');

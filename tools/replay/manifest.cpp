@@ -334,6 +334,7 @@ bool parseInto(const std::string& manifestPath, const std::string& text,
         return check.fail("messages", "expected a list of messages", error);
 
     const std::string folder = folderOf(manifestPath);
+    entries->reserve(messages->size());  // no second copy of the list while it grows
     for (size_t i = 0; i < messages->size(); ++i) {
         const Json& item = (*messages)[i];
         std::string path = "messages[" + std::to_string(i) + "]";

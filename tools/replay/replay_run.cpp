@@ -275,7 +275,10 @@ private:
         }
         inputs_.push_back({path, mail.mbox, &source.classification});
         const uint32_t index = static_cast<uint32_t>(inputs_.size() - 1);
-        jobs_.reserve(jobs_.size() + mail.spans.size());
+        // Room for the file's messages at once, growing geometrically: an exact reserve
+        // for each of many one-message files would copy the whole list every time.
+        const size_t needed = jobs_.size() + mail.spans.size();
+        if (needed > jobs_.capacity()) jobs_.reserve(std::max(needed, 2 * jobs_.capacity()));
         for (const MessageSpan& span : mail.spans) jobs_.push_back({index, span});
         return true;
     }

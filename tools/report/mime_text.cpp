@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "digit_values.h"
 #include "safe_text.h"
 
 namespace brindlow {
@@ -19,21 +20,8 @@ constexpr size_t kMaxPendingSpace = 256;
 constexpr size_t kTagNameBytes = 16;
 constexpr size_t kEntityBytes = 32;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+using tools::base64DigitValue;
+using tools::hexDigitValue;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -175,7 +163,7 @@ bool numericEntity(const std::string& e, char32_t* cp) {
     if (i == e.size()) return false;
     uint32_t value = 0;
     for (; i < e.size(); ++i) {
-        const int d = hex ? hexValue(e[i]) : (isDigit(e[i]) ? e[i] - '0' : -1);
+        const int d = hex ? hexDigitValue(e[i]) : (isDigit(e[i]) ? e[i] - '0' : -1);
         if (d < 0) return false;
         if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
     }
@@ -244,7 +232,7 @@ void TransferDecoder::flushSpace(std::string* out) {
 void TransferDecoder::quotedPrintable(std::string_view piece, std::string* out) {
     for (const char c : piece) {
         if (equals_ == 1) {
-            if (pendingSpace_.empty() && hexValue(c) >= 0) {
+            if (pendingSpace_.empty() && hexDigitValue(c) >= 0) {
                 hex_ = c;
                 equals_ = 2;
                 continue;
@@ -259,9 +247,9 @@ void TransferDecoder::quotedPrintable(std::string_view piece, std::string* out) 
             equals_ = 0;
         } else if (equals_ == 2) {
             equals_ = 0;
-            const int low = hexValue(c);
+            const int low = hexDigitValue(c);
             if (low >= 0) {
-                out->push_back(static_cast<char>(hexValue(hex_) * 16 + low));
+                out->push_back(static_cast<char>(hexDigitValue(hex_) * 16 + low));
                 continue;
             }
             out->push_back('=');
@@ -305,7 +293,7 @@ void TransferDecoder::base64(std::string_view piece, uint64_t offset, std::strin
             }
             continue;
         }
-        const int v = base64Value(c);
+        const int v = base64DigitValue(c);
         if (v < 0 || padding_ > 0) {
             broken_ = true;
             brokenAt_ = offset + i;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,25 @@
 namespace brindlow {
 namespace store {
 
+// The report's size rule (brindlow-store report; the README states it): the list row
+// of every message the filters take is always in the page (its fields are those of its
+// log line, escaped: at most about 12 bytes per byte of the line, and some 500 more).
+// Then, while the page stays within kReportPageBudget bytes: each message's detail,
+// newest first, up to the first that would not fit (its header lines held to
+// kReportHeaderBytes of text, its preview to the previewer's bound,
+// report::kPreviewBytes); then whole quarantine copies for Save as .eml, newest first,
+// each that fits in what is left; a copy larger than kReportCopyMax is never embedded.
+// What is left out is said in the page with the export command that gets it.
+constexpr uint64_t kReportPageBudget = 64u << 20;
+constexpr uint64_t kReportHeaderBytes = 16u << 10;
+constexpr uint64_t kReportCopyMax = 10u << 20;
+
+struct ReportBudget {
+    uint64_t page = kReportPageBudget;
+    uint64_t headers = kReportHeaderBytes;
+    uint64_t copy = kReportCopyMax;
+};
+
 struct StoreEnv {
     tools::FileSystem& fs;
     tools::Console& console;
@@ -23,6 +43,7 @@ struct StoreEnv {
     const tools::StopFlag& stop;   // Ctrl-C: looked at between lines, files and weeks
     size_t lineBound = tools::kDefaultLineBound;  // the longest log line read whole
     size_t chunkSize = 64u << 10;  // the read buffer of each file being read
+    ReportBudget reportBudget{};   // tests make it small
 };
 
 // args: the arguments after the program's name (UTF-8). Returns the exit code

@@ -24,8 +24,12 @@ void addFolders(Run& run, const std::string& path, FolderIds& ids) {
     }
 }
 
-// Whether path, or the folder it would be made in, or any folder above, is one of the
-// tree's folders by identity.
+std::string numbered(const std::string& base, int n) { return n == 1 ? base : base + "-" + std::to_string(n); }
+
+constexpr int kMostNames = 99;  // <stamp>.eml, <stamp>-2.eml ... <stamp>-99.eml
+
+}  // namespace
+
 bool insideTree(Run& run, const FolderIds& ids, const std::string& path) {
     for (std::string p = path; !p.empty(); p = parentPath(p)) {
         tools::FileId id;
@@ -33,12 +37,6 @@ bool insideTree(Run& run, const FolderIds& ids, const std::string& path) {
     }
     return false;
 }
-
-std::string numbered(const std::string& base, int n) { return n == 1 ? base : base + "-" + std::to_string(n); }
-
-constexpr int kMostNames = 99;  // <stamp>.eml, <stamp>-2.eml ... <stamp>-99.eml
-
-}  // namespace
 
 std::set<std::pair<uint64_t, uint64_t>> treeFolderIds(Run& run) {
     FolderIds ids;

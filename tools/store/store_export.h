@@ -26,6 +26,10 @@ namespace store {
 // the set's own.
 std::set<std::pair<uint64_t, uint64_t>> treeFolderIds(Run& run);
 
+// Whether path (absolute), the folder it would be made in, or any folder above, is one
+// of the folders ids holds, by identity. Export's target and the report's --out.
+bool insideTree(Run& run, const std::set<std::pair<uint64_t, uint64_t>>& ids, const std::string& path);
+
 class Exporter {
 public:
     enum class Result { exported, failed, stopped };

@@ -1,148 +1,59 @@
-// brindlow-store search and export: every log line of the tree read back into a row,
-// the rows the filter takes printed (a table or CSV) or their copies exported. Lines are
-// streamed; a directory's copies are held as stamps while its logs are read (a CopyRef
-// of 32 bytes a copy, besides the listing's DirEntry of 40 bytes on i686, 48 on x86-64,
-// and the name's heap block when it is longer than 15 bytes, as a copy's 19 are); found
-// rows are written as they are found, so a search hit costs no memory.
-#include <algorithm>
+// brindlow-store search and export: every log line of the tree read back into a row
+// (store_walk.h), the rows the filter takes printed (a table or CSV) or their copies
+// exported. Found rows are written as they are found, so a search hit costs no memory.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "safe_text.h"
 #include "store_export.h"
 #include "store_run.h"
 #include "store_search.h"
-#include "store_tree.h"
+#include "store_walk.h"
 
 namespace brindlow {
 namespace store {
 namespace {
 
-struct CopyRef {
-    StoreStamp stamp;
-    uint32_t entry;  // its index in the directory's listing
-};
-
-class Finder {
+class Finder final : public RowVisitor {
 public:
     Finder(Run& run, Exporter* exporter) : run_(run), exporter_(exporter) {}
 
     uint64_t matched = 0;
-    uint64_t unreadableLines = 0;  // lines without a stamp, cut short at the end, too long
-    uint64_t unreadableFiles = 0;  // folders and logs that could not be read
-    uint64_t notSearched = 0;      // lines whose columns cannot be told, when a text filter needs them
+    uint64_t notSearched = 0;  // lines whose columns cannot be told, when a text filter needs them
     uint64_t noCopy = 0;
-    bool stopped = false;
 
-    void directory(const std::string& path, const std::string& relative, const WeekName& week, int depth) {
-        std::vector<tools::DirEntry> entries;
-        tools::Status s = run_.env.fs.list(path, &entries);
-        if (!s.ok()) {
-            run_.error(shownPath(relative) + " cannot be listed: " + reason(s));
-            ++unreadableFiles;
-            return;
-        }
-        std::vector<CopyRef> copies;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const tools::DirEntry& e = entries[i];
-            StoreStamp stamp{};
-            if (e.kind == tools::EntryKind::file && classifyEntry(e.name, false, depth, &stamp) == TreeEntry::copy)
-                copies.push_back(CopyRef{stamp, static_cast<uint32_t>(i)});
-        }
-        std::sort(copies.begin(), copies.end(), [](const CopyRef& a, const CopyRef& b) { return a.stamp < b.stamp; });
-        row_.week = week;
-        row_.directory = relative;
-        // spamlog.log first: it is the log of every message unless SPLIT_LOGS is on.
-        for (TreeEntry log : {TreeEntry::spamLog, TreeEntry::mailLog}) {
-            for (const tools::DirEntry& e : entries) {
-                if (stopped) return;
-                if (e.kind != tools::EntryKind::file || classifyEntry(e.name, false, depth, nullptr) != log) continue;
-                row_.logName = e.name;
-                s = run_.forEachLine(tools::joinPath(path, e.name), [&](const tools::Line& line) {
-                    if (run_.stopRequested() || (exporter_ != nullptr && !exporter_->usable())) {
-                        stopped = true;
-                        return false;
-                    }
-                    takeLine(line, path, relative, entries, copies);
-                    return !stopped;
-                });
-                if (!s.ok()) {
-                    run_.error(shownPath(relative + "\\" + e.name) + " cannot be read to its end: " + reason(s));
-                    ++unreadableFiles;
-                }
-            }
-        }
-        run_.flush();
-        for (const tools::DirEntry& e : entries) {
-            if (stopped || run_.stopRequested()) {
-                stopped = true;
-                return;
-            }
-            if (e.kind != tools::EntryKind::directory ||
-                classifyEntry(e.name, true, depth, nullptr) != TreeEntry::outputDir)
-                continue;
-            directory(tools::joinPath(path, e.name), relative + "\\" + e.name, week, depth + 1);
-        }
-    }
-
-private:
-    void takeLine(const tools::Line& line, const std::string& path, const std::string& relative,
-                  const std::vector<tools::DirEntry>& entries, const std::vector<CopyRef>& copies) {
-        if (line.end == tools::LineEnd::none) {
-            ++unreadableLines;  // cut short: the plug-in may be writing it right now
-            return;
-        }
-        const ConfigRecord& r = run_.settings.record;
-        if (line.cut()) {
-            parseStampAndMarkers(line.text, parsed_);
-        } else {
-            const LogWidths widths{r.widthFrom, r.widthSubject, r.widthTo, r.widthFullFrom, r.widthFullSubject};
-            parseLogLine(line.text, widths, parsed_);
-        }
-        if (parsed_.stampLength == 0) {
-            ++unreadableLines;
-            return;
-        }
-        row_.line = line.number;
-        fillRowTexts(line.text, parsed_, run_.env.system.charsets(), row_);
-        const auto found = std::lower_bound(copies.begin(), copies.end(), parsed_.stamp,
-                                            [](const CopyRef& c, const StoreStamp& s) { return c.stamp < s; });
-        const CopyRef* copy = found != copies.end() && found->stamp == parsed_.stamp ? &*found : nullptr;
-        row_.hasCopy = copy != nullptr;
-        if (!row_.haveTexts && filterNeedsTexts(run_.options.filter)) {
+    bool row(const MessageRow& row, std::string_view, const ParsedLogLine&, const CopyFile* copy) override {
+        if (exporter_ != nullptr && !exporter_->usable()) return false;
+        if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
             ++notSearched;
-            return;
+            return true;
         }
-        if (!filterTakesRow(run_.options.filter, row_)) return;
+        if (!filterTakesRow(run_.options.filter, row)) return true;
         ++matched;
         text_.clear();
         if (exporter_ == nullptr) {
-            if (run_.options.csv) appendCsvRow(text_, row_);
-            else appendTableRow(text_, row_, row_.hasCopy ? "yes" : "no");
+            if (run_.options.csv) appendCsvRow(text_, row);
+            else appendTableRow(text_, row, row.hasCopy ? "yes" : "no");
             run_.print(text_);
-            return;
+            return true;
         }
         if (copy == nullptr) {
             ++noCopy;
-            appendTableRow(text_, row_, "no");
+            appendTableRow(text_, row, "no");
             run_.print(text_);
-            return;
+            return true;
         }
-        const std::string& name = entries[copy->entry].name;
-        const Exporter::Result result = exporter_->exportCopy(
-            tools::joinPath(path, name), shownPath(relative + "\\" + name), copy->stamp, row_.week);
-        if (result == Exporter::Result::stopped) {
-            stopped = true;
-            return;
-        }
-        appendTableRow(text_, row_, result == Exporter::Result::exported ? "yes" : "FAIL");
+        const Exporter::Result result = exporter_->exportCopy(copy->path, copy->shown, copy->stamp, row.week);
+        if (result == Exporter::Result::stopped) return false;  // Ctrl-C mid-copy
+        appendTableRow(text_, row, result == Exporter::Result::exported ? "yes" : "FAIL");
         run_.print(text_);
+        return true;
     }
 
+private:
     Run& run_;
     Exporter* exporter_;
-    MessageRow row_;        // the one row in hand, reused
-    ParsedLogLine parsed_;  // likewise
     std::string text_;
 };
 
@@ -180,25 +91,26 @@ int runFind(Run& run) {
     }
 
     Finder finder(run, exporting ? &exporter : nullptr);
+    TreeWalk walk(run, finder);
     for (const WeekFolder& w : weeks) {
-        if (finder.stopped) break;
+        if (walk.stopped) break;
         if (!filterTakesWeek(run.options.filter, w.week)) continue;
-        finder.directory(w.path, w.name, w.week, 0);
+        walk.week(w);
     }
-    const bool stopped = finder.stopped && run.stopRequested();
+    const bool stopped = walk.stopped && run.stopRequested();
     run.flush();
 
     if (!run.options.csv && !exporting) run.print(counted(finder.matched, "message", "messages") + "\n");
-    if (finder.unreadableLines > 0)
-        run.error(counted(finder.unreadableLines, "log line", "log lines") +
+    if (walk.unreadableLines > 0)
+        run.error(counted(walk.unreadableLines, "log line", "log lines") +
                   " could not be read (no stamp, cut short at the end of its log): see verify");
-    if (finder.unreadableFiles > 0)
-        run.error(counted(finder.unreadableFiles, "folder or log", "folders or logs") + " could not be read");
+    if (walk.unreadableFiles > 0)
+        run.error(counted(walk.unreadableFiles, "folder or log", "folders or logs") + " could not be read");
     if (finder.notSearched > 0)
         run.error(counted(finder.notSearched, "log line", "log lines") +
                   " whose columns cannot be told were not searched by text");
 
-    bool partial = finder.unreadableLines > 0 || finder.unreadableFiles > 0 || finder.notSearched > 0;
+    bool partial = walk.unreadableLines > 0 || walk.unreadableFiles > 0 || finder.notSearched > 0;
     if (exporting) {
         const bool named = exporter.finish();
         std::string summary = "exported " + std::to_string(exporter.exported) + " of " +

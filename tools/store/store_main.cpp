@@ -41,9 +41,11 @@ public:
         return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "brindlow.dll";
     }
     std::string dllVersion(const std::string& path) override { return win::fileVersion(path); }
+    const report::Charsets* previewCharsets() override { return &previewCharsets_; }
 
 private:
     WinCharsets charsets_;
+    WinPreviewCharsets previewCharsets_;
 };
 
 int run() {

@@ -32,7 +32,8 @@ std::vector<OptionSpec> filterSpecs() {
 
 std::vector<OptionSpec> makeSpecs(Command command) {
     std::vector<OptionSpec> specs;
-    if (command == Command::search || command == Command::exportMessages) specs = filterSpecs();
+    if (command == Command::search || command == Command::exportMessages || command == Command::report)
+        specs = filterSpecs();
     if (command == Command::search) {
         specs.push_back({"csv", 0, ArgKind::none, "", "CSV (every field quoted, UTF-8) instead of a table"});
         specs.push_back({"bom", 0, ArgKind::none, "",
@@ -47,6 +48,12 @@ std::vector<OptionSpec> makeSpecs(Command command) {
                          "weeks whose last day is more than AGE before today: N or Nw weeks, Nd days"});
         specs.push_back({"dry-run", 0, ArgKind::none, "", "only list what would be deleted (the default)"});
         specs.push_back({"delete", 0, ArgKind::none, "", "delete those weeks"});
+    }
+    if (command == Command::report) {
+        specs.push_back({"out", 0, ArgKind::required, "FILE.html",
+                         "the page to write, outside the configuration folder; an existing file\n"
+                         "is replaced only when an earlier report wrote it"});
+        specs.push_back({"force", 0, ArgKind::none, "", "with --out: replace whatever file is there"});
     }
     specs.push_back(kDll);
     return specs;
@@ -68,6 +75,10 @@ const CommandName kCommands[] = {
      "Writes the quarantine copies of the matching messages, unchanged, outside the tree."},
     {"prune", Command::prune, "prune CONFIG_DIR --older-than AGE [--dry-run | --delete]",
      "Deletes whole week folders older than AGE; lists them only, unless --delete."},
+    {"report", Command::report, "report CONFIG_DIR [filters] --out FILE.html [--force]",
+     "Writes one page to open in a browser: what was caught and why, every message of the\n"
+     "filters, and the quarantine copies to save as .eml (it holds mail addresses and\n"
+     "subjects: keep it off public servers)."},
 };
 
 const CommandName& commandName(Command command) {
@@ -115,7 +126,8 @@ bool tristate(const tools::ParsedArgs& parsed, const char* yes, const char* no, 
 
 const std::vector<OptionSpec>& optionSpecs(Command command) {
     static const std::vector<OptionSpec> kSpecs[] = {makeSpecs(Command::verify), makeSpecs(Command::search),
-                                                     makeSpecs(Command::exportMessages), makeSpecs(Command::prune)};
+                                                     makeSpecs(Command::exportMessages), makeSpecs(Command::prune),
+                                                     makeSpecs(Command::report)};
     return kSpecs[static_cast<int>(command)];
 }
 
@@ -171,7 +183,7 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
     *out = StoreOptions();
     text->clear();
     if (args.empty()) {
-        *text = "no command given (verify, search, export or prune)";
+        *text = "no command given (verify, search, export, prune or report)";
         return Parsed::refused;
     }
     const std::string& first = args[0];
@@ -185,7 +197,7 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
         }
         out->dll = parsed.value("dll");
         if (parsed.version) return Parsed::version;
-        *text = "no command given (verify, search, export or prune)";
+        *text = "no command given (verify, search, export, prune or report)";
         return Parsed::refused;
     }
     const CommandName* command = nullptr;
@@ -196,7 +208,7 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
         for (const CommandName& c : kCommands) names.push_back(c.name);
         const std::string near = tools::nearestWord(first, names);
         *text = "unknown command \"" + first + "\"" +
-                (near.empty() ? std::string(" (verify, search, export or prune)") : " (did you mean " + near + "?)");
+                (near.empty() ? std::string(" (verify, search, export, prune or report)") : " (did you mean " + near + "?)");
         return Parsed::refused;
     }
     out->command = command->command;
@@ -263,6 +275,11 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
             return refuse("--older-than \"" + age + "\" is not N, Nw (weeks) or Nd (days)");
         if (parsed.has("dry-run") && parsed.has("delete")) return refuse("--dry-run and --delete exclude each other");
         out->remove = parsed.has("delete");
+    }
+    if (out->command == Command::report) {
+        out->out = parsed.value("out");
+        out->force = parsed.has("force");
+        if (!parsed.has("out") || out->out.empty()) return refuse("needs --out FILE.html");
     }
     return Parsed::run;
 }

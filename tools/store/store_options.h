@@ -16,7 +16,7 @@
 namespace brindlow {
 namespace store {
 
-enum class Command { verify, search, exportMessages, prune };
+enum class Command { verify, search, exportMessages, prune, report };
 
 struct StoreOptions {
     Command command = Command::verify;
@@ -30,6 +30,8 @@ struct StoreOptions {
     std::string emlDirectory;  // export --eml DIR
     int64_t olderThanDays = 0; // prune --older-than
     bool remove = false;       // prune --delete
+    std::string out;           // report --out FILE.html
+    bool force = false;        // report --force: overwrite a file that is not a report
 };
 
 enum class Parsed {

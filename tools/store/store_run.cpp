@@ -179,6 +179,7 @@ int runStore(const std::vector<std::string>& args, StoreEnv& env) {
     case Command::search:
     case Command::exportMessages: return runFind(run);
     case Command::prune: return runPrune(run);
+    case Command::report: return runReport(run);
     }
     return tools::kExitUsage;
 }

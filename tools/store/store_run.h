@@ -2,7 +2,7 @@
 // options, the configuration folder resolved as the plug-in names it, its settings,
 // the output (buffered, in the order it was written) and the week folders. Internal to
 // the commands (store_run.cpp, store_verify_command.cpp, store_find_command.cpp,
-// store_prune_command.cpp).
+// store_prune_command.cpp, store_report_command.cpp).
 #pragma once
 
 #include <cstddef>
@@ -101,6 +101,7 @@ std::string parentPath(const std::string& path);
 int runVerify(Run& run);
 int runFind(Run& run);  // search and export
 int runPrune(Run& run);
+int runReport(Run& run);
 
 }  // namespace store
 }  // namespace brindlow

@@ -1,7 +1,7 @@
 // What the store commands need of the machine beyond files and the console: the
-// charsets of encoded words, the names the plug-in gives files (its host's ANSI code
-// page), an Os for the plug-in's settings code, the clock and the plug-in's version
-// record. Windows gives the real ones (store_main.cpp); tests give their own.
+// charsets of encoded words and of previews, the names the plug-in gives files (its
+// host's ANSI code page), an Os for the plug-in's settings code, the clock and the
+// plug-in's version record. Windows gives the real ones (store_main.cpp); tests give their own.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "mime_preview.h"
 #include "os/os.h"
 #include "store_text.h"
 
@@ -36,6 +37,9 @@ public:
     // The file version "a.b.c.d" of the DLL at path, read without loading it; empty when
     // there is none.
     virtual std::string dllVersion(const std::string& path) = 0;
+    // The charsets a copy's preview may be in beyond the previewer's built-in ones (on
+    // Windows, MultiByteToWideChar's code pages); null: the built-in ones only.
+    virtual const report::Charsets* previewCharsets() { return nullptr; }
 };
 
 }  // namespace store

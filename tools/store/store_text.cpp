@@ -3,6 +3,7 @@
 // as it was stored, and every read is bounded by the text it is given.
 #include "store_text.h"
 
+#include "digit_values.h"
 #include "safe_text.h"
 
 namespace brindlow {
@@ -11,21 +12,8 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+using tools::base64DigitValue;
+using tools::hexDigitValue;
 
 // One encoded word as it stands in the text.
 struct EncodedWord {
@@ -72,8 +60,8 @@ bool decodeWord(const EncodedWord& w, std::string& bytes) {
             if (p[i] == '_') {
                 byte = ' ';
             } else if (p[i] == '=') {
-                const int high = i + 2 < size ? hexValue(p[i + 1]) : -1;
-                const int low = i + 2 < size ? hexValue(p[i + 2]) : -1;
+                const int high = i + 2 < size ? hexDigitValue(p[i + 1]) : -1;
+                const int low = i + 2 < size ? hexDigitValue(p[i + 2]) : -1;
                 if (high < 0 || low < 0) {
                     bytes.resize(before);
                     return false;
@@ -91,7 +79,7 @@ bool decodeWord(const EncodedWord& w, std::string& bytes) {
     uint32_t bits = 0;
     int count = 0;
     for (size_t i = 0; i < data; ++i) {
-        const int v = base64Value(p[i]);
+        const int v = base64DigitValue(p[i]);
         if (v < 0) {
             bytes.resize(before);
             return false;

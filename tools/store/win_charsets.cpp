@@ -1,5 +1,5 @@
 // Charsets through the code-page calls. Called for every run of encoded words that
-// search and export show; a charset the system does not have, or bytes it refuses,
+// search, export and report show, and for each line of a report's previews; a charset the system does not have, or bytes it refuses,
 // leave the words to be shown as stored.
 #include "win_charsets.h"
 
@@ -104,6 +104,23 @@ bool WinCharsets::toUtf8(std::string_view charset, std::string_view bytes, std::
     if (MultiByteToWideChar(cp, flags, bytes.data(), size, &wide[0], n) != n) return false;
     out->append(tools::win::narrow(wide));
     return true;
+}
+
+bool WinPreviewCharsets::knows(std::string_view charset) const {
+    const unsigned cp = report::windowsCodePage(charset);
+    return cp != 0 && IsValidCodePage(cp);
+}
+
+void WinPreviewCharsets::toUtf8(std::string_view charset, std::string_view bytes, std::string* out) const {
+    const unsigned cp = report::windowsCodePage(charset);
+    if (cp == 0 || bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX / 2)) return;
+    const int size = static_cast<int>(bytes.size());
+    // No MB_ERR_INVALID_CHARS: a byte the code page lacks becomes U+FFFD, the rest is kept.
+    const int n = MultiByteToWideChar(cp, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    if (MultiByteToWideChar(cp, 0, bytes.data(), size, &wide[0], n) != n) return;
+    out->append(tools::win::narrow(wide));
 }
 
 void WinCharsets::localToUtf8(std::string_view bytes, std::string* out) {

@@ -54,7 +54,7 @@ export function reason(pieces) {
 }
 
 // One message. copyBytes (a Buffer) makes it one with a copy in the tree; embed: false
-// leaves that copy out of the page.
+// leaves that copy out of the page, detailLeftOut: true its detail.
 export function message(o) {
   const time = o.time === undefined ? null : o.time;
   const stamp = o.stamp !== undefined ? o.stamp : time === null ? '' : stampOf(time, o.sequence || 0);
@@ -75,7 +75,8 @@ export function message(o) {
     copy: null,
     where: o.where || (time === null ? '' : weekOf(time)) + '\\spamlog.log',
     line: o.line || 1,
-    detail: o.copyBytes ? (o.detail || detailOf(o.copyBytes)) : null,
+    detail: o.copyBytes && !o.detailLeftOut ? (o.detail || detailOf(o.copyBytes)) : null,
+    detailLeftOut: Boolean(o.copyBytes && o.detailLeftOut),
     _copyBytes: o.copyBytes || null,
     _embed: o.embed !== false,
   };

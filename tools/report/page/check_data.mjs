@@ -183,6 +183,8 @@ export function checkData(data) {
       }
     }
     const d = m.detail;
+    need(at + '.detailLeftOut', typeof m.detailLeftOut === 'boolean' && m.detailLeftOut === (m.hasCopy && d === null),
+      'not a boolean that is true exactly when a message with a copy has no detail');
     if (d !== null) {
       if (need(at + '.detail', d && typeof d === 'object' && m.hasCopy, 'not an object, or a detail without a copy')) {
         need(at + '.detail.headers', Array.isArray(d.headers) && d.headers.every(isText), 'not an array of texts');

@@ -819,6 +819,9 @@
       parts.push(el('h3', null, 'The start of its text'));
       parts.push(el('p', 'hint', d.previewNote));
       if (d.preview) parts.push(el('pre', 'preview', d.preview));
+    } else if (m.detailLeftOut) {
+      parts.push(el('p', 'hint', 'Its header lines and text were left out to keep this page within its size; ' +
+        'the command below exports the message.'));
     } else {
       parts.push(el('p', 'hint', 'Without a quarantine copy its header lines and text are not known.'));
     }
@@ -840,10 +843,15 @@
   function renderLeftOut() {
     const d = S.data;
     const b = d.budget;
+    const detailsOut = d.messages.filter((m) => m.detailLeftOut).length;
     byId('budget-rule').textContent =
-      'Whole copies for Save as .eml are put into this page newest first, while the page stays within ' +
-      bytesText(b.page) + '; a copy larger than ' + bytesText(b.copy) + ' is never put in. Each message\'s view holds at most ' +
-      bytesText(b.headers) + ' of header lines and ' + bytesText(b.preview) + ' of its text. This page holds ' +
+      'Every message is in the list. While the page stays within ' + bytesText(b.page) + ', each message\'s view gets its ' +
+      'header lines (at most ' + bytesText(b.headers) + ') and the start of its text (at most ' + bytesText(b.preview) +
+      '), newest first; then whole copies for Save as .eml are put in, newest first; a copy larger than ' +
+      bytesText(b.copy) + ' is never put in. ' +
+      (detailsOut ? 'The header lines and text of ' + plural(detailsOut, 'message', 'messages') +
+        ' with a copy were left out; the view of each gives the command that exports it. ' : '') +
+      'This page holds ' +
       num(d.counts.embedded) + ' of ' + plural(d.counts.copies, 'copy', 'copies') + ' (' + bytesText(b.used) + ').' +
       (d.leftOut.length ? ' Export the others with brindlow-store:' : ' Nothing was left out.');
     const list = byId('leftout-list');
