@@ -10,3 +10,10 @@ if(BRINDLOW_BENCH)
   # goes through the benchmark's counting wrappers.
   target_link_options(core_bench PRIVATE -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc)
 endif()
+
+# The data of the tools' speed bench (`make bench-tools`): record trees, mboxes and
+# manifests, written natively with the plug-in's own stamp and log-line code. Built in
+# every native build so that it keeps compiling; run only by mk/bench.mk.
+add_executable(tool_bench_data bench/tool_bench_data.cpp)
+target_include_directories(tool_bench_data PRIVATE tests/support)
+target_link_libraries(tool_bench_data PRIVATE brindlow_core)

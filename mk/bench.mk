@@ -1,6 +1,7 @@
 # `make bench` (never part of `make test`): the Windows bench under Wine through the real DLL,
-# then the native Google Benchmark of the pure work; both print their tables. BENCH_ARGS
-# goes to the Windows bench (BENCH_ARGS=--quick: a short smoke run).
+# then the native Google Benchmark of the pure work, then the tools' speed as the tree grows
+# (bench-tools); each prints its table. BENCH_ARGS goes to the Windows bench
+# (BENCH_ARGS=--quick: a short smoke run).
 BENCH_WIN    := $(BUILD)/bench-win
 BENCH_NATIVE := $(BUILD)/bench-native
 BENCH_ARGS   ?=
@@ -10,9 +11,9 @@ BENCH_NATIVE_ARGS ?= --benchmark_repetitions=9 --benchmark_enable_random_interle
 # A run that hangs (a message box nobody sees) is stopped rather than waited for.
 BENCH_TIMEOUT ?= 900
 
-.PHONY: bench bench-win bench-native
+.PHONY: bench bench-win bench-native bench-tools
 
-bench: bench-win bench-native
+bench: bench-win bench-native bench-tools bench-report
 
 $(BENCH_WIN)/CMakeCache.txt:
 	cmake -S . -B $(BENCH_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
@@ -33,6 +34,37 @@ bench-native: bootstrap $(BENCH_NATIVE)/CMakeCache.txt
 	$(BENCH_NATIVE)/core_bench $(BENCH_NATIVE_ARGS) \
 	  --benchmark_out=$(BENCH_NATIVE)/core_bench.csv --benchmark_out_format=csv
 
+# `make bench-tools`: brindlow-replay and brindlow-store at a small and a large size beside
+# baselines, under Wine (docs/performance.md, "The tools as the tree grows"). The data (about
+# 0.7 GB: record trees of 10,000 and 100,000 copies, mboxes of 5,000 and 50,000 messages,
+# manifests of 2,000 and 20,000 entries) is written natively into $(BENCH_TOOLS)/data-SCALE
+# once, and again when its generator changes. BENCH_TOOLS_SCALE=0.1: a smoke run on a tenth
+# of the sizes; BENCH_TOOLS_ARGS: e.g. --rounds 5, --only verify.
+BENCH_TOOLS       := $(BUILD)/bench-tools
+BENCH_TOOLS_SCALE ?= 1
+BENCH_TOOLS_ARGS  ?=
+BENCH_TOOLS_DATA  := $(BENCH_TOOLS)/data-$(BENCH_TOOLS_SCALE)
+BENCH_TOOLS_TIMEOUT ?= 3600
+
+bench-tools: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.txt
+	cmake --build $(BENCH_NATIVE) -j $(JOBS) --target tool_bench_data
+	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow brindlow-replay brindlow-store tool_bench
+	@if [ ! -f $(BENCH_TOOLS_DATA)/sizes.txt ] || \
+	    [ $(BENCH_NATIVE)/tool_bench_data -nt $(BENCH_TOOLS_DATA)/sizes.txt ]; then \
+	  echo "bench-tools: writing the data into $(BENCH_TOOLS_DATA)"; \
+	  rm -rf $(BENCH_TOOLS_DATA) && mkdir -p $(BENCH_TOOLS) && \
+	  $(BENCH_NATIVE)/tool_bench_data $(BENCH_TOOLS_DATA) --scale $(BENCH_TOOLS_SCALE) || exit 1; \
+	fi
+	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix \
+	  xvfb-run -a -s "-screen 0 1024x768x24" sh -c '\
+	    [ -f "$$WINEPREFIX/system.reg" ] || cmake/wine-prefix >/dev/null 2>&1; \
+	    timeout $(BENCH_TOOLS_TIMEOUT) cmake/wine-run $(BENCH_WIN)/tool_bench.exe \
+	      --data $(abspath $(BENCH_TOOLS_DATA)) --store $(abspath $(BENCH_WIN))/brindlow-store.exe \
+	      --replay $(abspath $(BENCH_WIN))/brindlow-replay.exe --dll $(abspath $(BENCH_WIN))/brindlow.dll \
+	      --tsv $(abspath $(BENCH_TOOLS))/tools.tsv $(BENCH_TOOLS_ARGS); rc=$$?; \
+	    wineserver -k 2>/dev/null; exit $$rc'
+	@echo "(the table as tab-separated values: $(BENCH_TOOLS)/tools.tsv)"
+
 # `make bench-plot` (after `make bench`; needs gnuplot, e.g. Debian's gnuplot-nox):
 # docs/performance.png from the two runs' tables.
 .PHONY: bench-plot
@@ -44,3 +76,29 @@ bench-plot:
 	  | sort -k1,1n -k2,2n > $(BENCH_NATIVE)/growth.dat
 	gnuplot -e "wine='$(BENCH_WIN)/bench.tsv'; native='$(BENCH_NATIVE)/growth.dat'; out='docs/performance.png'" bench/plot.gp
 	@echo "wrote docs/performance.png"
+
+# `make bench-report` (part of `make bench`): the report page in headless chromium, first on
+# data made up for 10,000 and 100,000 messages (tests/report/bench.mjs), then on the pages
+# that brindlow-store report writes under Wine for trees of 10,000 and 100,000 messages as
+# the plug-in writes them (tool_bench_data's store-small and store-large);
+# tests/report/e2e/bench_pages.mjs prints first paint, the time until the report is
+# shown and per keystroke of the search box, and their growth.
+BENCH_REPORT := $(BUILD)/bench-report
+.PHONY: bench-report
+bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.txt
+	cmake --build $(BENCH_NATIVE) -j $(JOBS) --target tool_bench_data
+	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow brindlow-store
+	sh tests/report/setup $(BENCH_REPORT)
+	$(BENCH_NATIVE)/tool_bench_data $(BENCH_REPORT)/data
+	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix xvfb-run -a -s "-screen 0 1024x768x24" sh -c '\
+	    [ -f "$$WINEPREFIX/system.reg" ] || cmake/wine-prefix >/dev/null 2>&1; \
+	    for n in small large; do \
+	      timeout $(BENCH_TIMEOUT) cmake/wine-run $(BENCH_WIN)/brindlow-store.exe report \
+	        $(BENCH_REPORT)/data/store-$$n --out $(BENCH_REPORT)/report-$$n.html || exit 1; \
+	    done; wineserver -k 2>/dev/null; exit 0'
+	BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
+	  BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts \
+	  node tests/report/bench.mjs --tsv $(BENCH_REPORT)/bench-generated.tsv
+	BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
+	  node tests/report/e2e/bench_pages.mjs --tsv $(BENCH_REPORT)/bench-pages.tsv \
+	    10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html
