@@ -30,7 +30,7 @@ file(GLOB BRINDLOW_REPORT_PAGE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests
 foreach(file IN LISTS BRINDLOW_REPORT_PAGE_TESTS)
   get_filename_component(name ${file} NAME)
   string(REPLACE ".test.mjs" "" name ${name})
-  add_test(NAME report_page_${name} COMMAND ${BRINDLOW_NODE} --test --test-reporter=spec ${file})
+  add_test(NAME report_page_${name} COMMAND ${BRINDLOW_NODE} --test ${file})
   set_tests_properties(report_page_${name} PROPERTIES
     FIXTURES_REQUIRED report_node_modules TIMEOUT 120 LABELS report ENVIRONMENT "${BRINDLOW_REPORT_PAGE_ENV}")
 endforeach()

@@ -15,8 +15,8 @@ namespace {
 
 using fuzz::show;
 
-const std::vector<tools::OptionSpec>& specs() {
-    static const std::vector<tools::OptionSpec> table = {
+const std::vector<tools::OptionDecl>& decls() {
+    static const std::vector<tools::OptionDecl> table = {
         {"config", 'c', tools::ArgKind::required, "DIR", "the configuration folder", false},
         {"subject", 's', tools::ArgKind::required, "TEXT", "subject text", true},
         {"spam", 0, tools::ArgKind::none, "", "spam only", false},
@@ -26,8 +26,8 @@ const std::vector<tools::OptionSpec>& specs() {
     return table;
 }
 
-const tools::OptionSpec* find(const std::string& name) {
-    for (const tools::OptionSpec& s : specs()) {
+const tools::OptionDecl* find(const std::string& name) {
+    for (const tools::OptionDecl& s : decls()) {
         if (s.name == name) return &s;
     }
     return nullptr;
@@ -65,17 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tools::ParsedArgs parsed;
     std::string error;
-    const bool ok = tools::parseArgs(specs(), args, &parsed, &error);
+    const bool ok = tools::parseArgs(decls(), args, &parsed, &error);
     FUZZ_CHECK(ok == error.empty(), "ok and the error disagree: " + show(error));
     if (ok && !parsed.help) {
         for (const auto& entry : parsed.values) {
-            const tools::OptionSpec* spec = find(entry.first);
-            FUZZ_CHECK(spec != nullptr, "an undeclared option was accepted: " + show(entry.first));
+            const tools::OptionDecl* decl = find(entry.first);
+            FUZZ_CHECK(decl != nullptr, "an undeclared option was accepted: " + show(entry.first));
             FUZZ_CHECK(!entry.second.empty(), "an option with no value entry: " + entry.first);
-            FUZZ_CHECK(spec->repeatable || entry.second.size() == 1, "given twice: " + entry.first);
+            FUZZ_CHECK(decl->repeatable || entry.second.size() == 1, "given twice: " + entry.first);
             for (const std::string& value : entry.second) {
-                if (spec->arg == tools::ArgKind::none) FUZZ_CHECK(value.empty(), "a flag with a value: " + entry.first);
-                if (spec->valueName == "DIR") FUZZ_CHECK(value.find('"') == std::string::npos, "a quote in a folder");
+                if (decl->arg == tools::ArgKind::none) FUZZ_CHECK(value.empty(), "a flag with a value: " + entry.first);
+                if (decl->valueName == "DIR") FUZZ_CHECK(value.find('"') == std::string::npos, "a quote in a folder");
             }
         }
         for (const std::string& p : parsed.positional) {
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (writable) {
             tools::ParsedArgs reread;
             std::string rereadError;
-            FUZZ_CHECK(tools::parseArgs(specs(), again, &reread, &rereadError),
+            FUZZ_CHECK(tools::parseArgs(decls(), again, &reread, &rereadError),
                        "refused when written out: " + rereadError);
             FUZZ_CHECK(reread.values == parsed.values && reread.positional == parsed.positional &&
                            reread.version == parsed.version && !reread.help,
@@ -136,6 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    (!wideOk || got == want),
                "parseInteger disagrees on the whole range: " + show(word));
 
-    (void)tools::optionsHelp(specs());
+    (void)tools::optionsHelp(decls());
     return 0;
 }

@@ -29,7 +29,7 @@ constexpr char kUsageLine[] = "usage: brindlow-check [--dll PATH | --default-fil
 constexpr size_t kScanChunk = 64 * 1024;
 constexpr size_t kLongestPath = kSettingsPathCapacity - 1;  // what the plug-in takes
 
-std::vector<tools::OptionSpec> optionSpecs() {
+std::vector<tools::OptionDecl> optionDecls() {
     return {
         {"dll", 0, tools::ArgKind::required, "PATH",
          "the brindlow.dll whose folder holds default_config.dat\n"
@@ -49,7 +49,7 @@ std::string helpText() {
            "that draw no box but may not do what they seem to. It never shows a box.\n"
            "\n"
            "options:\n" +
-           tools::optionsHelp(optionSpecs()) +
+           tools::optionsHelp(optionDecls()) +
            "\n"
            "exit status: 0 no line draws a warning box; 1 some line does, or CONFIG_DIR or\n"
            "a file named is refused; 2 a command line it does not take.\n";
@@ -387,10 +387,10 @@ Status findCtrlZ(tools::ReadableFile& file, CtrlZ* out) {
 
 int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console& console) {
     FileSystem& files = system.files();
-    const std::vector<tools::OptionSpec> specs = optionSpecs();
+    const std::vector<tools::OptionDecl> decls = optionDecls();
     tools::ParsedArgs parsed;
     std::string error;
-    if (!tools::parseArgs(specs, args, &parsed, &error)) return usageError(console, error);
+    if (!tools::parseArgs(decls, args, &parsed, &error)) return usageError(console, error);
     if (parsed.help) {
         console.out(helpText());
         return tools::kExitOk;

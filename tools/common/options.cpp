@@ -41,9 +41,9 @@ bool isPrefixFolded(std::string_view prefix, std::string_view word) {
 }
 
 // Names of a path's value, which can never hold a double quote on Windows.
-bool takesPath(const OptionSpec& spec) {
+bool takesPath(const OptionDecl& decl) {
     std::string name;
-    for (char c : spec.valueName) name += foldAscii(c);
+    for (char c : decl.valueName) name += foldAscii(c);
     for (const char* word : {"dir", "folder", "file", "path"}) {
         if (name.find(word) != std::string::npos) return true;
     }
@@ -64,16 +64,16 @@ bool isHelp(const std::string& arg) { return arg == "/?" || arg == "-h" || arg =
 
 class Parser {
 public:
-    Parser(const std::vector<OptionSpec>& specs, ParsedArgs* out) : specs_(specs), out_(out) {}
+    Parser(const std::vector<OptionDecl>& decls, ParsedArgs* out) : specs_(decls), out_(out) {}
 
-    const OptionSpec* byName(std::string_view name) const {
-        for (const OptionSpec& s : specs_) {
+    const OptionDecl* byName(std::string_view name) const {
+        for (const OptionDecl& s : specs_) {
             if (s.name == name) return &s;
         }
         return nullptr;
     }
-    const OptionSpec* byShort(char c) const {
-        for (const OptionSpec& s : specs_) {
+    const OptionDecl* byShort(char c) const {
+        for (const OptionDecl& s : specs_) {
             if (s.shortName != 0 && s.shortName == c) return &s;
         }
         return nullptr;
@@ -81,21 +81,21 @@ public:
 
     std::string suggestion(std::string_view name) const {
         std::vector<std::string> known;
-        for (const OptionSpec& s : specs_) known.push_back(s.name);
+        for (const OptionDecl& s : specs_) known.push_back(s.name);
         known.push_back("help");
         known.push_back("version");
         const std::string near = nearestWord(name, known);
         return near.empty() ? std::string() : " (did you mean --" + near + "?)";
     }
 
-    // Records one value of spec; false when spec was given already and may not be again.
-    bool add(const OptionSpec& spec, std::string value, const std::string& shownAs) {
-        std::vector<std::string>& values = out_->values[spec.name];
-        if (!values.empty() && !spec.repeatable) {
+    // Records one value of decl; false when decl was given already and may not be again.
+    bool add(const OptionDecl& decl, std::string value, const std::string& shownAs) {
+        std::vector<std::string>& values = out_->values[decl.name];
+        if (!values.empty() && !decl.repeatable) {
             fail("option " + shownAs + " given more than once");
             return false;
         }
-        if (spec.arg == ArgKind::required && takesPath(spec) && value.find('"') != std::string::npos) {
+        if (decl.arg == ArgKind::required && takesPath(decl) && value.find('"') != std::string::npos) {
             fail("the value of " + shownAs + (value.back() == '"' ? " ends in" : " holds") +
                  " a quote: " + quoteHint(value));
             return false;
@@ -154,8 +154,8 @@ private:
             const size_t eq = arg.find('=');
             return eq == std::string::npos ? std::string() : arg.substr(eq + 1);
         }
-        const OptionSpec* spec = byShort(arg[1]);
-        return spec != nullptr && spec->arg == ArgKind::required ? arg.substr(2) : std::string();
+        const OptionDecl* decl = byShort(arg[1]);
+        return decl != nullptr && decl->arg == ArgKind::required ? arg.substr(2) : std::string();
     }
 
     void positional(const std::string& arg) {
@@ -182,17 +182,17 @@ private:
         const std::string& arg = args[i];
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-        const OptionSpec* spec = byName(name);
+        const OptionDecl* decl = byName(name);
         const std::string shown = "--" + name;
-        if (spec == nullptr) {
+        if (decl == nullptr) {
             fail("unknown option " + shown + suggestion(name));
             return i;
         }
-        if (spec->arg == ArgKind::none) {
+        if (decl->arg == ArgKind::none) {
             if (eq != std::string::npos) {
                 fail("option " + shown + " takes no value");
             } else {
-                add(*spec, std::string(), shown);
+                add(*decl, std::string(), shown);
             }
             return i;
         }
@@ -201,10 +201,10 @@ private:
             value = arg.substr(eq + 1);
         } else if (!nextValue(args, &i, &value)) {
             fail("option " + shown + " needs a value (" + shown + " " +
-                 (spec->valueName.empty() ? std::string("VALUE") : spec->valueName) + ")");
+                 (decl->valueName.empty() ? std::string("VALUE") : decl->valueName) + ")");
             return i;
         }
-        add(*spec, std::move(value), shown);
+        add(*decl, std::move(value), shown);
         return i;
     }
 
@@ -219,8 +219,8 @@ private:
             return i;
         }
         for (size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec* spec = byShort(arg[k]);
-            if (spec == nullptr) {
+            const OptionDecl* decl = byShort(arg[k]);
+            if (decl == nullptr) {
                 if (k == 1 && arg.size() > 2) {
                     // Perhaps a long name's typo with one dash.
                     fail("unknown option -" + asLong + suggestion(asLong));
@@ -230,8 +230,8 @@ private:
                 return i;
             }
             const std::string shown = std::string("-") + arg[k];
-            if (spec->arg == ArgKind::none) {
-                add(*spec, std::string(), shown);
+            if (decl->arg == ArgKind::none) {
+                add(*decl, std::string(), shown);
                 continue;
             }
             std::string value;
@@ -239,16 +239,16 @@ private:
                 value = arg.substr(k + 1);
             } else if (!nextValue(args, &i, &value)) {
                 fail("option " + shown + " needs a value (" + shown + " " +
-                     (spec->valueName.empty() ? std::string("VALUE") : spec->valueName) + ")");
+                     (decl->valueName.empty() ? std::string("VALUE") : decl->valueName) + ")");
                 return i;
             }
-            add(*spec, std::move(value), shown);
+            add(*decl, std::move(value), shown);
             return i;
         }
         return i;
     }
 
-    const std::vector<OptionSpec>& specs_;
+    const std::vector<OptionDecl>& specs_;
     ParsedArgs* out_;
     std::string error_;
 };
@@ -261,10 +261,10 @@ std::string ParsedArgs::value(const std::string& name, const std::string& fallba
     return it->second.back();
 }
 
-bool parseArgs(const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
+bool parseArgs(const std::vector<OptionDecl>& decls, const std::vector<std::string>& args,
                ParsedArgs* out, std::string* error) {
     *out = ParsedArgs();
-    Parser parser(specs, out);
+    Parser parser(decls, out);
     const bool ok = parser.run(args);
     if (out->help) {
         // Help is given whatever else the line holds.
@@ -279,7 +279,7 @@ bool parseArgs(const std::vector<OptionSpec>& specs, const std::vector<std::stri
     return true;
 }
 
-std::string optionsHelp(const std::vector<OptionSpec>& specs) {
+std::string optionsHelp(const std::vector<OptionDecl>& decls) {
     std::string out;
     const auto entry = [&out](const std::string& head, const std::string& help) {
         out += "  " + head + "\n";
@@ -291,7 +291,7 @@ std::string optionsHelp(const std::vector<OptionSpec>& specs) {
             start = end + 1;
         }
     };
-    for (const OptionSpec& s : specs) {
+    for (const OptionDecl& s : decls) {
         std::string head;
         if (s.shortName != 0) head += std::string("-") + s.shortName + ", ";
         head += "--" + s.name;

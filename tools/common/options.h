@@ -15,7 +15,7 @@ namespace tools {
 
 enum class ArgKind { none, required };
 
-struct OptionSpec {
+struct OptionDecl {
     std::string name;        // without the dashes: "config"
     char shortName = 0;      // 'c' for "-c", or 0
     ArgKind arg = ArgKind::none;
@@ -41,11 +41,11 @@ struct ParsedArgs {
 // given twice that is not repeatable. A positional argument that ends in a double quote
 // (what cmd makes of "C:\dir\": the closing backslash escapes the quote) is refused
 // with a hint to drop the closing backslash.
-bool parseArgs(const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
+bool parseArgs(const std::vector<OptionDecl>& decls, const std::vector<std::string>& args,
                ParsedArgs* out, std::string* error);
 
 // The option list for --help: one entry per option, its value name and help indented.
-std::string optionsHelp(const std::vector<OptionSpec>& specs);
+std::string optionsHelp(const std::vector<OptionDecl>& decls);
 
 // The known word nearest to word by edit distance (ASCII case ignored), or empty when
 // none is close enough to be a likely typo.

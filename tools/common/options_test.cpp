@@ -13,8 +13,8 @@ namespace brindlow {
 namespace tools {
 namespace {
 
-const std::vector<OptionSpec>& specs() {
-    static const std::vector<OptionSpec> table = {
+const std::vector<OptionDecl>& decls() {
+    static const std::vector<OptionDecl> table = {
         {"config", 'c', ArgKind::required, "DIR", "the configuration folder", false},
         {"subject", 's', ArgKind::required, "TEXT", "messages whose subject holds TEXT", true},
         {"spam", 0, ArgKind::none, "", "spam only", false},
@@ -69,7 +69,7 @@ TEST(ParseArgs, AcceptsEveryDeclaredForm) {
     for (const Accepted& c : cases) {
         ParsedArgs parsed;
         std::string error = "untouched";
-        ASSERT_TRUE(parseArgs(specs(), c.args, &parsed, &error)) << c.what << ": " << error;
+        ASSERT_TRUE(parseArgs(decls(), c.args, &parsed, &error)) << c.what << ": " << error;
         EXPECT_EQ(error, "") << c.what;
         EXPECT_EQ(parsed.help, c.help) << c.what;
         EXPECT_EQ(parsed.version, c.version) << c.what;
@@ -123,7 +123,7 @@ TEST(ParseArgs, RefusesWithOneClearLine) {
     for (const Refused& c : cases) {
         ParsedArgs parsed;
         std::string error;
-        EXPECT_FALSE(parseArgs(specs(), c.args, &parsed, &error)) << c.what;
+        EXPECT_FALSE(parseArgs(decls(), c.args, &parsed, &error)) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_FALSE(parsed.help) << c.what;
     }
@@ -134,7 +134,7 @@ TEST(ParseArgs, StartsFromNothingEachTime) {
     parsed.positional = {"stale"};
     parsed.values["spam"] = {""};
     std::string error;
-    ASSERT_TRUE(parseArgs(specs(), {"now"}, &parsed, &error));
+    ASSERT_TRUE(parseArgs(decls(), {"now"}, &parsed, &error));
     EXPECT_EQ(parsed.positional, Args{"now"});
     EXPECT_TRUE(parsed.values.empty());
 }
@@ -142,7 +142,7 @@ TEST(ParseArgs, StartsFromNothingEachTime) {
 TEST(ParsedArgsValue, GivesTheLastValueOrTheFallback) {
     ParsedArgs parsed;
     std::string error;
-    ASSERT_TRUE(parseArgs(specs(), {"-s", "a", "-s", "b", "--spam"}, &parsed, &error));
+    ASSERT_TRUE(parseArgs(decls(), {"-s", "a", "-s", "b", "--spam"}, &parsed, &error));
     EXPECT_EQ(parsed.value("subject"), "b");
     EXPECT_EQ(parsed.value("config", "C:\\default"), "C:\\default");
     EXPECT_EQ(parsed.value("spam", "fallback"), "");
@@ -203,7 +203,7 @@ TEST(ParseInteger, WholeDecimalNumbersInRange) {
 }
 
 TEST(OptionsHelp, ListsEachOptionWithItsValueAndHelp) {
-    const std::vector<OptionSpec> table = {
+    const std::vector<OptionDecl> table = {
         {"config", 'c', ArgKind::required, "DIR", "the configuration folder\nthe default: beside the tool", false},
         {"spam", 0, ArgKind::none, "", "spam only", false},
     };

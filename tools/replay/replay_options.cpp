@@ -27,9 +27,9 @@ const char* valueNameOf(Field field) {
     return "VALUE";
 }
 
-std::vector<tools::OptionSpec> makeSpecs() {
+std::vector<tools::OptionDecl> makeDecls() {
     using tools::ArgKind;
-    std::vector<tools::OptionSpec> specs = {
+    std::vector<tools::OptionDecl> decls = {
         {"config", 0, ArgKind::required, "DIR",
          "the configuration folder handed to the plug-in's loadConfig (needed)", false},
         {"manifest", 0, ArgKind::required, "FILE",
@@ -47,20 +47,20 @@ std::vector<tools::OptionSpec> makeSpecs() {
         {"no-progress", 0, ArgKind::none, "", "never show the progress bar", false},
     };
     for (const FieldName& f : kFieldNames) {
-        tools::OptionSpec spec;
-        spec.name = std::string(f.optionName).substr(2);
-        spec.arg = ArgKind::required;  // flags get their value from withFlagValues
-        spec.valueName = valueNameOf(f.field);
-        spec.help = std::string("classification: ") + f.valueHelp +
+        tools::OptionDecl decl;
+        decl.name = std::string(f.optionName).substr(2);
+        decl.arg = ArgKind::required;  // flags get their value from withFlagValues
+        decl.valueName = valueNameOf(f.field);
+        decl.help = std::string("classification: ") + f.valueHelp +
                     (isFlagField(f.field) ? "; alone: true" : "");
-        spec.repeatable = true;  // the last one given counts
-        specs.push_back(std::move(spec));
+        decl.repeatable = true;  // the last one given counts
+        decls.push_back(std::move(decl));
     }
-    return specs;
+    return decls;
 }
 
-const tools::OptionSpec* specNamed(const std::string& name) {
-    for (const tools::OptionSpec& s : replayOptionSpecs())
+const tools::OptionDecl* specNamed(const std::string& name) {
+    for (const tools::OptionDecl& s : replayOptionSpecs())
         if (s.name == name) return &s;
     return nullptr;
 }
@@ -73,9 +73,9 @@ bool isValueArgument(const std::string& arg) {
 
 }  // namespace
 
-const std::vector<tools::OptionSpec>& replayOptionSpecs() {
-    static const std::vector<tools::OptionSpec> specs = makeSpecs();
-    return specs;
+const std::vector<tools::OptionDecl>& replayOptionSpecs() {
+    static const std::vector<tools::OptionDecl> decls = makeDecls();
+    return decls;
 }
 
 std::vector<std::string> withFlagValues(const std::vector<std::string>& args) {
@@ -109,8 +109,8 @@ std::vector<std::string> withFlagValues(const std::vector<std::string>& args) {
         }
         out.push_back(arg);
         // The value of an option that takes one is never read as an option here.
-        const tools::OptionSpec* spec = specNamed(arg.substr(2));
-        if (spec != nullptr && spec->arg == tools::ArgKind::required && i + 1 < args.size() &&
+        const tools::OptionDecl* decl = specNamed(arg.substr(2));
+        if (decl != nullptr && decl->arg == tools::ArgKind::required && i + 1 < args.size() &&
             isValueArgument(args[i + 1]))
             out.push_back(args[++i]);
     }

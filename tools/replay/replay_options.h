@@ -29,7 +29,7 @@ struct Options {
     std::vector<std::string> inputs;
 };
 
-const std::vector<tools::OptionSpec>& replayOptionSpecs();
+const std::vector<tools::OptionDecl>& replayOptionSpecs();
 
 // The arguments with each flag option's value attached ("--spam" -> "--spam=true",
 // "--spam 0" -> "--spam=0"), so that the table can declare every classification option

@@ -8,13 +8,13 @@ namespace store {
 namespace {
 
 using tools::ArgKind;
-using tools::OptionSpec;
+using tools::OptionDecl;
 
-const OptionSpec kDll{"dll", 0, ArgKind::required, "PATH",
+const OptionDecl kDll{"dll", 0, ArgKind::required, "PATH",
                       "the brindlow.dll whose default_config.dat applies when the folder has no\n"
                       "config.dat (default: the one beside this program)"};
 
-std::vector<OptionSpec> filterSpecs() {
+std::vector<OptionDecl> filterDecls() {
     return {
         {"weeks", 0, ArgKind::required, "YYYYWW[-YYYYWW]", "only these week folders"},
         {"stamp", 0, ArgKind::required, "STAMP",
@@ -30,33 +30,33 @@ std::vector<OptionSpec> filterSpecs() {
     };
 }
 
-std::vector<OptionSpec> makeSpecs(Command command) {
-    std::vector<OptionSpec> specs;
+std::vector<OptionDecl> makeDecls(Command command) {
+    std::vector<OptionDecl> decls;
     if (command == Command::search || command == Command::exportMessages || command == Command::report)
-        specs = filterSpecs();
+        decls = filterDecls();
     if (command == Command::search) {
-        specs.push_back({"csv", 0, ArgKind::none, "", "CSV (every field quoted, UTF-8) instead of a table"});
-        specs.push_back({"bom", 0, ArgKind::none, "",
+        decls.push_back({"csv", 0, ArgKind::none, "", "CSV (every field quoted, UTF-8) instead of a table"});
+        decls.push_back({"bom", 0, ArgKind::none, "",
                          "with --csv: a UTF-8 byte-order mark first, for spreadsheets\n(never written to a console)"});
     }
     if (command == Command::exportMessages) {
-        specs.push_back({"mbox", 0, ArgKind::required, "FILE", "one new mbox file (mboxrd) for all the copies"});
-        specs.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder"});
+        decls.push_back({"mbox", 0, ArgKind::required, "FILE", "one new mbox file (mboxrd) for all the copies"});
+        decls.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder"});
     }
     if (command == Command::prune) {
-        specs.push_back({"older-than", 0, ArgKind::required, "AGE",
+        decls.push_back({"older-than", 0, ArgKind::required, "AGE",
                          "weeks whose last day is more than AGE before today: N or Nw weeks, Nd days"});
-        specs.push_back({"dry-run", 0, ArgKind::none, "", "only list what would be deleted (the default)"});
-        specs.push_back({"delete", 0, ArgKind::none, "", "delete those weeks"});
+        decls.push_back({"dry-run", 0, ArgKind::none, "", "only list what would be deleted (the default)"});
+        decls.push_back({"delete", 0, ArgKind::none, "", "delete those weeks"});
     }
     if (command == Command::report) {
-        specs.push_back({"out", 0, ArgKind::required, "FILE.html",
+        decls.push_back({"out", 0, ArgKind::required, "FILE.html",
                          "the page to write, outside the configuration folder; an existing file\n"
                          "is replaced only when an earlier report wrote it"});
-        specs.push_back({"force", 0, ArgKind::none, "", "with --out: replace whatever file is there"});
+        decls.push_back({"force", 0, ArgKind::none, "", "with --out: replace whatever file is there"});
     }
-    specs.push_back(kDll);
-    return specs;
+    decls.push_back(kDll);
+    return decls;
 }
 
 struct CommandName {
@@ -109,7 +109,7 @@ bool parseWeekText(std::string_view text, int32_t& key) {
 std::string commandHelp(Command command) {
     const CommandName& c = commandName(command);
     return std::string("usage: brindlow-store ") + c.synopsis + "\n" + c.what + "\noptions:\n" +
-           tools::optionsHelp(optionSpecs(command));
+           tools::optionsHelp(optionDecls(command));
 }
 
 // Takes a flag pair (--spam / --not-spam) into a tristate; false when both are given.
@@ -124,11 +124,11 @@ bool tristate(const tools::ParsedArgs& parsed, const char* yes, const char* no, 
 
 }  // namespace
 
-const std::vector<OptionSpec>& optionSpecs(Command command) {
-    static const std::vector<OptionSpec> kSpecs[] = {makeSpecs(Command::verify), makeSpecs(Command::search),
-                                                     makeSpecs(Command::exportMessages), makeSpecs(Command::prune),
-                                                     makeSpecs(Command::report)};
-    return kSpecs[static_cast<int>(command)];
+const std::vector<OptionDecl>& optionDecls(Command command) {
+    static const std::vector<OptionDecl> kDecls[] = {makeDecls(Command::verify), makeDecls(Command::search),
+                                                     makeDecls(Command::exportMessages), makeDecls(Command::prune),
+                                                     makeDecls(Command::report)};
+    return kDecls[static_cast<int>(command)];
 }
 
 std::string usageText() {
@@ -214,7 +214,7 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
     out->command = command->command;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     tools::ParsedArgs parsed;
-    if (!tools::parseArgs(optionSpecs(out->command), rest, &parsed, text)) {
+    if (!tools::parseArgs(optionDecls(out->command), rest, &parsed, text)) {
         *text = std::string(command->name) + ": " + *text;
         return Parsed::refused;
     }

@@ -45,7 +45,7 @@ enum class Parsed {
 Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions* out, std::string* text);
 
 // The options of each command, as parseArgs takes them (for tests and the help).
-const std::vector<tools::OptionSpec>& optionSpecs(Command command);
+const std::vector<tools::OptionDecl>& optionDecls(Command command);
 
 // The general help: the commands and what they take.
 std::string usageText();

@@ -58,4 +58,4 @@ rc=0
 [ "$rc" -eq 1 ] && [ "$(cat "$work/demo/notes.html")" = "not a report" ] || fail "a file of someone else's was replaced"
 
 BRINDLOW_E2E_WORK=$work BRINDLOW_E2E_SAMPLES=$src/samples \
-  "$node" --test --test-reporter=spec "$src/tests/report/e2e/report_e2e.mjs"
+  "$node" --test "$src/tests/report/e2e/report_e2e.mjs"

@@ -136,8 +136,8 @@ TEST(Args, HelpShowsEveryOption) {
         StoreOptions o;
         std::string help;
         ASSERT_EQ(parseStoreCommandLine({name, "--help"}, &o, &help), Parsed::help);
-        for (const tools::OptionSpec& spec : optionSpecs(command))
-            EXPECT_NE(help.find("--" + spec.name), std::string::npos) << name << " help lacks --" << spec.name;
+        for (const tools::OptionDecl& decl : optionDecls(command))
+            EXPECT_NE(help.find("--" + decl.name), std::string::npos) << name << " help lacks --" << decl.name;
         EXPECT_NE(usageText().find("brindlow-store " + name + " "), std::string::npos) << name;
     }
 }
