@@ -4,7 +4,7 @@
 // where it does not.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { captureDownloads, fixture, launch, openMessage, openPage, problemsOf, writePage } from './lib/browser.mjs';
+import { captureDownloads, closeMessage, fixture, launch, openMessage, openPage, problemsOf, writePage } from './lib/browser.mjs';
 
 let browser, downloads;
 before(async () => {
@@ -73,7 +73,7 @@ describe('a copy left out of the page', () => {
       assert.equal(v.hasSave, false);
       assert.match(v.text, /quarantine copy is not in this page/);
       assert.equal(v.command, data.exportCommand.before + data.messages[i].stamp + data.exportCommand.after);
-      await page.click('#detail-close');
+      await closeMessage(page);
     }
     assert.deepEqual(problemsOf(log), []);
     await page.close();

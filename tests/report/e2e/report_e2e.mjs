@@ -15,7 +15,7 @@ import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'n
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  allRows, ARTIFACTS, captureDownloads, clickChip, injectedElements, launch, nextFrame, openMessage, openPage, problemsOf,
+  allRows, ARTIFACTS, captureDownloads, clickChip, injectedElements, launch, openMessage, openPage, problemsOf,
   setSearch, sortBy, visitMessages,
 } from '../lib/browser.mjs';
 import { expectedTime } from '../lib/expect.mjs';
@@ -222,8 +222,7 @@ describe('the hostile samples, replayed through the real DLL', () => {
     // The message whose From is an img element: its view names it as text.
     const img = expected.find((x) => x.entry.file === '02-img-from.eml');
     const index = data.messages.findIndex((m) => m.where === img.line.where && m.line === img.line.line);
-    // The list may redraw its rows under the click once more after the chip: try again then.
-    const view = await openMessage(page, index).catch(async () => { await nextFrame(page); return openMessage(page, index); });
+    const view = await openMessage(page, index);
     assert.ok(view.open);
     assert.equal(view.headers, headersWithin(img.fields.headers, data.budget.headers).join('\n'));
     assert.deepEqual(await injectedElements(page), []);

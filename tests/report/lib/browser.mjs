@@ -216,28 +216,53 @@ async function readView(page) {
   });
 }
 
-// Scrolls the list until message i's row is in view; false when the list has none.
-async function scrollToRow(page, i) {
+// The list is virtual: a scroll or a resize makes its rows anew, so an element handle
+// taken before the list moves may be gone by the time it is clicked. A row is therefore
+// clicked by place: scroll it to the middle of the list (and the list into the window),
+// let the list draw, check that the row under that point is message i's, then press the
+// mouse there. The rows drawn for a given scroll position always sit at the same places,
+// so a redraw between the check and the press cannot move the target.
+async function rowPoint(page, i) {
   return page.evaluate(async (i) => {
     const vp = document.getElementById('viewport');
     const frame = () => new Promise((r) => requestAnimationFrame(r));
     const sel = '#rows > .row[data-i="' + i + '"]';
-    if (document.querySelector(sel)) return true;
-    vp.scrollTop = 0;
-    await frame();
-    for (;;) {
-      if (document.querySelector(sel)) return true;
-      if (vp.scrollTop + vp.clientHeight >= vp.scrollHeight - 1) return false;
-      vp.scrollTop += vp.clientHeight - 40;
+    if (!document.querySelector(sel)) {
+      vp.scrollTop = 0;
       await frame();
+      while (!document.querySelector(sel)) {
+        if (vp.scrollTop + vp.clientHeight >= vp.scrollHeight - 1) return { error: 'no row for message ' + i };
+        vp.scrollTop += vp.clientHeight - 40;
+        await frame();
+      }
     }
+    const middle = (b) => b.top + b.height / 2;
+    vp.scrollTop += middle(document.querySelector(sel).getBoundingClientRect()) - middle(vp.getBoundingClientRect());
+    await frame();
+    const row = document.querySelector(sel);
+    if (!row) return { error: 'message ' + i + ' left the list while it scrolled' };
+    row.scrollIntoView({ block: 'nearest', inline: 'nearest' });  // the window only: the row is inside the list's view
+    await frame();
+    const b = document.querySelector(sel).getBoundingClientRect();
+    const x = Math.min(b.left + 40, (b.left + b.right) / 2);
+    const y = middle(b);
+    const hit = document.elementFromPoint(x, y);
+    const under = hit && hit.closest('.row');
+    if (!under || under.dataset.i !== String(i)) {
+      return { error: 'the row of message ' + i + ' is covered at (' + x + ', ' + y + ') by ' + (hit ? hit.tagName : 'nothing') };
+    }
+    return { x, y };
   }, i);
 }
 
-// Opens message i's view by clicking its row and returns what the view shows.
+// Opens message i's view by clicking its row, waits until the view is open and returns
+// what it shows.
 export async function openMessage(page, i) {
-  if (!await scrollToRow(page, i)) throw new Error('no row for message ' + i);
-  await page.click('#rows > .row[data-i="' + i + '"]');
+  if (await page.$eval('#detail', (d) => d.open)) throw new Error('a message view is open already: close it first');
+  const at = await rowPoint(page, i);
+  if (at.error) throw new Error(at.error);
+  await page.mouse.click(at.x, at.y);
+  await page.waitForFunction(() => document.getElementById('detail').open, { timeout: 10000 });
   return readView(page);
 }
 
@@ -274,6 +299,7 @@ export async function visitMessages(page, check) {
 
 export async function closeMessage(page) {
   await page.click('#detail-close');
+  await page.waitForFunction(() => !document.getElementById('detail').open, { timeout: 10000 });
 }
 
 // Downloads go to a fresh folder. Chromium lets a page download one file and then asks
