@@ -1,5 +1,6 @@
 # The README's commands. `make` builds dist/brindlow.dll; `make test` bootstraps,
-# builds both builds and runs every test: native (plain, then sanitized), then Wine.
+# builds every build and runs every test: native (plain, then sanitized), the fuzz
+# smoke, then Wine.
 BUILD  ?= build
 NATIVE := $(BUILD)/native
 ASAN   := $(BUILD)/asan
@@ -38,9 +39,10 @@ test-native: native asan
 	cd $(NATIVE) && $(CTEST)
 	cd $(ASAN) && $(CTEST)
 
-# Wine shows its boxes and dialogs on a virtual display that lives as long as the run.
+# Wine shows its boxes and dialogs on a virtual display that lives as long as the run;
+# the run's first test makes the prefix.
 test-wine: win
-	xvfb-run -a -s "-screen 0 1024x768x24" sh -c 'cd $(WIN) && $(CTEST); rc=$$?; wineserver -k 2>/dev/null; exit $$rc'
+	cd $(WIN) && $(CURDIR)/scripts/with-wine --no-prefix $(CTEST)
 
 # Further parts of the run (the tools' and the fuzzers' smoke tests) add recipes to
 # this double-colon target from mk/*.mk.

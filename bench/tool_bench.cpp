@@ -38,7 +38,8 @@
 #include <vector>
 
 #include "bench_stats.h"
-#include "standin.h"
+#include "standin/standin.h"
+#include "support/win/test_files.h"
 
 namespace brindlow {
 namespace bench {
@@ -269,7 +270,7 @@ int baselineCopies(const std::wstring& dir, const std::wstring& out, bool oneFil
 
 int runBaseline(int argc, char** argv) {
     const std::string kind = argc > 2 ? argv[2] : "";
-    const auto arg = [&](int i) { return i < argc ? widen(standin::windowsPath(argv[i])) : std::wstring(); };
+    const auto arg = [&](int i) { return i < argc ? widen(wintest::windowsPath(argv[i])) : std::wstring(); };
     if (kind == "walk" && argc == 4) return baselineWalk(arg(3));
     if (kind == "files" && argc == 4) return baselineFiles(arg(3));
     if (kind == "mbox" && argc == 4) return baselineMbox(arg(3));
@@ -310,7 +311,7 @@ bool verbose = false;  // --verbose: every run's time and memory on standard err
 
 Outcome runChild(const std::vector<std::string>& args, const std::string& scratch) {
     std::string line;
-    for (const std::string& a : args) line += (line.empty() ? "" : " ") + standin::quotedArgument(a);
+    for (const std::string& a : args) line += (line.empty() ? "" : " ") + wintest::quotedArgument(a);
     std::wstring wide = widen(line);
     const std::wstring outPath = widen(scratch + "child.out"), errPath = widen(scratch + "child.err");
     Outcome o;
@@ -359,7 +360,7 @@ void removeOutput(const std::string& path) {
         if (!DeleteFileW(w.c_str())) fail("cannot remove " + path);
         return;
     }
-    if (!standin::removeTree(path)) fail("cannot remove " + path);
+    if (!wintest::removeTree(path)) fail("cannot remove " + path);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -467,11 +468,11 @@ Options parseOptions(int argc, char** argv) {
             if (i + 1 >= argc) fail(a + " needs a value");
             return argv[++i];
         };
-        if (a == "--data") o.data = standin::windowsPath(value());
-        else if (a == "--store") o.store = standin::windowsPath(value());
-        else if (a == "--replay") o.replay = standin::windowsPath(value());
-        else if (a == "--dll") o.dll = standin::windowsPath(value());
-        else if (a == "--tsv") o.tsv = standin::windowsPath(value());
+        if (a == "--data") o.data = wintest::windowsPath(value());
+        else if (a == "--store") o.store = wintest::windowsPath(value());
+        else if (a == "--replay") o.replay = wintest::windowsPath(value());
+        else if (a == "--dll") o.dll = wintest::windowsPath(value());
+        else if (a == "--tsv") o.tsv = wintest::windowsPath(value());
         else if (a == "--only") o.only = value();
         else if (a == "--rounds") o.rounds = std::max(1, std::atoi(value().c_str()));
         else if (a == "--verbose") verbose = true;
@@ -488,7 +489,7 @@ Options parseOptions(int argc, char** argv) {
 std::map<std::string, uint64_t> readSizes(const std::string& data) {
     std::map<std::string, uint64_t> sizes;
     std::string text;
-    if (!standin::readFile(data + "sizes.txt", &text)) fail("no " + data + "sizes.txt: run tool_bench_data first");
+    if (!wintest::readFile(data + "sizes.txt", &text)) fail("no " + data + "sizes.txt: run tool_bench_data first");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -20,7 +20,7 @@
 #include "config/config_record.h"
 #include "config/settings.h"
 #include "host/records.h"
-#include "log_line_text.h"
+#include "support/log_line_text.h"
 #include "recording/header_capture.h"
 #include "recording/log_line.h"
 #include "recording/result_text.h"

@@ -21,7 +21,8 @@
 #include "common/win/threads.h"
 #include "bench_stats.h"
 #include "pure_work.h"
-#include "standin.h"
+#include "standin/standin.h"
+#include "support/win/test_files.h"
 
 namespace brindlow {
 namespace bench {
@@ -42,7 +43,7 @@ std::string tempRoot;  // removed on every exit path once made
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "bench: %s\n", what.c_str());
-    if (!tempRoot.empty()) standin::removeTree(tempRoot);
+    if (!tempRoot.empty()) wintest::removeTree(tempRoot);
     std::exit(1);
 }
 
@@ -282,7 +283,7 @@ HANDLE makeBody(const std::string& path, size_t size) {
 
 std::vector<std::string> copiesIn(const std::string& dir) {
     std::vector<std::string> names;
-    for (const std::string& name : standin::listTree(dir))
+    for (const std::string& name : wintest::listTree(dir))
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) names.push_back(name);
     return names;
 }
@@ -308,16 +309,16 @@ struct Options {
 class Bench {
 public:
     explicit Bench(const Options& options) : options_(options), referenceBuffer_(kReferenceBuffer) {
-        root_ = standin::makeTempDir("bench");
+        root_ = wintest::makeTempDir("bench");
         if (root_.empty()) fail("cannot make a temporary directory");
         tempRoot = root_;
-        if (!api_.load(standin::dllUnderTest())) fail(api_.error);
+        if (!api_.load(wintest::dllUnderTest())) fail(api_.error);
         period_ = periodNow();
         for (const std::string& h : headers_) headerPointers_.push_back(h.c_str());
     }
     ~Bench() {
         api_.unload();
-        standin::removeTree(root_);
+        wintest::removeTree(root_);
         tempRoot.clear();
     }
 
@@ -334,7 +335,7 @@ private:
     int32_t loadConfigDir(const std::string& name, const std::string& settings) {
         const std::string dir = root_ + name + "\\";
         if (!CreateDirectoryA(dir.c_str(), nullptr)) fail("cannot make " + dir);
-        if (!standin::writeFile(dir + "config.dat", settings)) fail("cannot write settings");
+        if (!wintest::writeFile(dir + "config.dat", settings)) fail("cannot write settings");
         const int32_t id = api_.loadConfig(dir.c_str());
         if (id == 0) fail("loadConfig refused " + dir);
         return id;
@@ -360,7 +361,7 @@ private:
     // The first line of a log the plug-in wrote, without its CR LF; fails when it wrote none.
     std::string firstLogLine(const std::string& logPath) const {
         std::string text;
-        if (!standin::readFile(logPath, &text)) fail("the plug-in wrote no " + logPath);
+        if (!wintest::readFile(logPath, &text)) fail("the plug-in wrote no " + logPath);
         const size_t end = text.find("\r\n");
         if (end == std::string::npos || end == 0) fail("no line in " + logPath);
         return text.substr(0, end);
@@ -710,7 +711,7 @@ void Bench::newWeek() {
     prepare(m);
     const std::string pluginBase = root_ + "week\\";
     m.send(api_, id);
-    if (!standin::fileExists(pluginBase + periodNow() + "\\pop3server\\alice\\spamlog.log"))
+    if (!wintest::fileExists(pluginBase + periodNow() + "\\pop3server\\alice\\spamlog.log"))
         fail("the plug-in made no new week's log");
 
     struct Paths {
@@ -729,11 +730,11 @@ void Bench::newWeek() {
     Paths bare, ref;
     std::vector<double> tFailed, tMkdir, tOpen, tCreateDir, tCreateFile;
     std::vector<Variant> v = {
-        {"plug-in", [&] { standin::removeTree(pluginBase + periodNow()); },
+        {"plug-in", [&] { wintest::removeTree(pluginBase + periodNow()); },
          timed([&] { m.send(api_, id); }), {}},
         {"bare", [&] {
              bare.at(bareBase);
-             standin::removeTree(bare.week);
+             wintest::removeTree(bare.week);
          }, [&] {
              const double a = secondsNow();
              FILE* f = std::fopen(bare.log.c_str(), "a+");
@@ -758,7 +759,7 @@ void Bench::newWeek() {
          }, {}},
         {"reference", [&] {
              ref.at(refBase);
-             standin::removeTree(ref.week);
+             wintest::removeTree(ref.week);
          }, [&] {
              const double a = secondsNow();
              CreateDirectoryA(ref.week.c_str(), nullptr);
@@ -778,7 +779,7 @@ void Bench::newWeek() {
          }, {}},
     };
     results_.push_back(resultOf("4 first message of a new week", Unit::microseconds, 1, run(v, 20, 3)));
-    if (!standin::fileExists(bare.log) || !standin::fileExists(ref.log))
+    if (!wintest::fileExists(bare.log) || !wintest::fileExists(ref.log))
         fail("a baseline made no new week's log");
     addCallCost("4: failed fopen \"a+\" (no directory)", "us", tFailed, 1e6);
     addCallCost("4: _mkdir, one level (mean of 3)", "us", tMkdir, 1e6);

@@ -23,10 +23,8 @@ $(BENCH_NATIVE)/CMakeCache.txt:
 bench-win: bootstrap $(BENCH_WIN)/CMakeCache.txt
 	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow wine_bench
 	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix BRINDLOW_DLL=$(abspath $(BENCH_WIN))/brindlow.dll \
-	  xvfb-run -a -s "-screen 0 1024x768x24" sh -c '\
-	    [ -f "$$WINEPREFIX/system.reg" ] || cmake/wine-prefix >/dev/null 2>&1; \
-	    timeout $(BENCH_TIMEOUT) cmake/wine-run $(BENCH_WIN)/wine_bench.exe \
-	      --tsv $(BENCH_WIN)/bench.tsv $(BENCH_ARGS); rc=$$?; wineserver -k 2>/dev/null; exit $$rc'
+	  scripts/with-wine timeout $(BENCH_TIMEOUT) scripts/wine-run $(BENCH_WIN)/wine_bench.exe \
+	    --tsv $(BENCH_WIN)/bench.tsv $(BENCH_ARGS)
 	@echo "(the table as tab-separated values: $(BENCH_WIN)/bench.tsv)"
 
 bench-native: bootstrap $(BENCH_NATIVE)/CMakeCache.txt
@@ -56,13 +54,10 @@ bench-tools: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.tx
 	  $(BENCH_NATIVE)/tool_bench_data $(BENCH_TOOLS_DATA) --scale $(BENCH_TOOLS_SCALE) || exit 1; \
 	fi
 	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix \
-	  xvfb-run -a -s "-screen 0 1024x768x24" sh -c '\
-	    [ -f "$$WINEPREFIX/system.reg" ] || cmake/wine-prefix >/dev/null 2>&1; \
-	    timeout $(BENCH_TOOLS_TIMEOUT) cmake/wine-run $(BENCH_WIN)/tool_bench.exe \
-	      --data $(abspath $(BENCH_TOOLS_DATA)) --store $(abspath $(BENCH_WIN))/brindlow-store.exe \
-	      --replay $(abspath $(BENCH_WIN))/brindlow-replay.exe --dll $(abspath $(BENCH_WIN))/brindlow.dll \
-	      --tsv $(abspath $(BENCH_TOOLS))/tools.tsv $(BENCH_TOOLS_ARGS); rc=$$?; \
-	    wineserver -k 2>/dev/null; exit $$rc'
+	  scripts/with-wine timeout $(BENCH_TOOLS_TIMEOUT) scripts/wine-run $(BENCH_WIN)/tool_bench.exe \
+	    --data $(abspath $(BENCH_TOOLS_DATA)) --store $(abspath $(BENCH_WIN))/brindlow-store.exe \
+	    --replay $(abspath $(BENCH_WIN))/brindlow-replay.exe --dll $(abspath $(BENCH_WIN))/brindlow.dll \
+	    --tsv $(abspath $(BENCH_TOOLS))/tools.tsv $(BENCH_TOOLS_ARGS)
 	@echo "(the table as tab-separated values: $(BENCH_TOOLS)/tools.tsv)"
 
 # `make bench-plot` (after `make bench`; needs gnuplot, e.g. Debian's gnuplot-nox):
@@ -78,27 +73,26 @@ bench-plot:
 	@echo "wrote docs/performance.png"
 
 # `make bench-report` (part of `make bench`): the report page in headless chromium, first on
-# data made up for 10,000 and 100,000 messages (tests/report/bench.mjs), then on the pages
+# data made up for 10,000 and 100,000 messages (tools/report/tests/bench.mjs), then on the pages
 # that brindlow-store report writes under Wine for trees of 10,000 and 100,000 messages as
 # the plug-in writes them (tool_bench_data's store-small and store-large);
-# tests/report/e2e/bench_pages.mjs prints first paint, the time until the report is
+# tests/report_e2e/bench_pages.mjs prints first paint, the time until the report is
 # shown and per keystroke of the search box, and their growth.
 BENCH_REPORT := $(BUILD)/bench-report
 .PHONY: bench-report
 bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.txt
 	cmake --build $(BENCH_NATIVE) -j $(JOBS) --target tool_bench_data
 	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow brindlow-store
-	sh tests/report/setup $(BENCH_REPORT)
+	sh tools/report/tests/setup $(BENCH_REPORT)
 	$(BENCH_NATIVE)/tool_bench_data $(BENCH_REPORT)/data
-	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix xvfb-run -a -s "-screen 0 1024x768x24" sh -c '\
-	    [ -f "$$WINEPREFIX/system.reg" ] || cmake/wine-prefix >/dev/null 2>&1; \
+	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix scripts/with-wine sh -c '\
 	    for n in small large; do \
-	      timeout $(BENCH_TIMEOUT) cmake/wine-run $(BENCH_WIN)/brindlow-store.exe report \
+	      timeout $(BENCH_TIMEOUT) scripts/wine-run $(BENCH_WIN)/brindlow-store.exe report \
 	        $(BENCH_REPORT)/data/store-$$n --out $(BENCH_REPORT)/report-$$n.html || exit 1; \
-	    done; wineserver -k 2>/dev/null; exit 0'
+	    done'
 	BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
 	  BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts \
-	  node tests/report/bench.mjs --tsv $(BENCH_REPORT)/bench-generated.tsv
+	  node tools/report/tests/bench.mjs --tsv $(BENCH_REPORT)/bench-generated.tsv
 	BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
-	  node tests/report/e2e/bench_pages.mjs --tsv $(BENCH_REPORT)/bench-pages.tsv \
+	  node tests/report_e2e/bench_pages.mjs --tsv $(BENCH_REPORT)/bench-pages.tsv \
 	    10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html

@@ -21,6 +21,4 @@ fuzz: fuzz-build
 # Needs about 2 GiB free in the Wine prefix's temporary folder (the body and its copy).
 soak: win
 	cmake --build $(WIN) -j $(JOBS) --target wine_soak
-	BRINDLOW_DLL=$(abspath $(WIN))/brindlow.dll xvfb-run -a -s "-screen 0 1024x768x24" sh -c \
-	  '{ [ -f $(WINEPREFIX)/system.reg ] || cmake/wine-prefix; } && cmake/wine-run $(WIN)/wine_soak.exe; \
-	   rc=$$?; wineserver -k 2>/dev/null; exit $$rc'
+	BRINDLOW_DLL=$(abspath $(WIN))/brindlow.dll scripts/with-wine scripts/wine-run $(WIN)/wine_soak.exe

@@ -2,7 +2,6 @@
 # what it wrote and writes the report page for it (build/demo/report.html); `make dist`
 # packs the zip for Windows users with CPack.
 DEMO       := $(BUILD)/demo
-DEMO_SHELL := xvfb-run -a -s "-screen 0 1024x768x24" sh -c
 
 .PHONY: brindlow-tools demo dist
 
@@ -18,20 +17,18 @@ demo: brindlow-tools
 	samples/generate $(DEMO)/input
 	cp -R samples/config $(DEMO)/config
 	@echo "== brindlow-replay: samples/ into $(DEMO)/config"
-	@$(DEMO_SHELL) '\
-	  [ -f "$$WINEPREFIX/system.reg" ] || cmake/wine-prefix >/dev/null 2>&1 || \
-	    echo "the Wine prefix $$WINEPREFIX could not be made" >&2; \
-	  cmake/wine-run $(WIN)/brindlow-replay.exe --dll $(WIN)/brindlow.dll \
+	@scripts/with-wine sh -c '\
+	  scripts/wine-run $(WIN)/brindlow-replay.exe --dll $(WIN)/brindlow.dll \
 	    --config $(DEMO)/config --manifest $(DEMO)/input/manifest.json; rc=$$?; \
 	  echo; echo "== brindlow-check: the demo settings"; \
-	  cmake/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll $(DEMO)/config; \
+	  scripts/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll $(DEMO)/config; \
 	  echo; echo "== brindlow-check: samples/misspelt, a settings file with mistakes"; \
-	  cmake/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll samples/misspelt || \
+	  scripts/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll samples/misspelt || \
 	    echo "(exit status $$?: a line would draw a warning box)"; \
 	  echo; echo "== brindlow-store report: the page of the demo tree"; \
-	  cmake/wine-run $(WIN)/brindlow-store.exe report $(DEMO)/config --dll $(WIN)/brindlow.dll \
+	  scripts/wine-run $(WIN)/brindlow-store.exe report $(DEMO)/config --dll $(WIN)/brindlow.dll \
 	    --out $(DEMO)/report.html || rc=$$?; \
-	  wineserver -k 2>/dev/null; exit $$rc'
+	  exit $$rc'
 	@echo; echo "== the tree written below $(DEMO)/config (bytes, path)"
 	@cd $(DEMO)/config && find . -type f -printf '%10s  %P\n' | sort -k2
 	@for log in $$(cd $(DEMO)/config && find . -name '*.log' -printf '%P\n' | sort); do \

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "fake_os.h"
+#include "support/fake_os.h"
 #include "host/version.h"
-#include "test_text.h"
+#include "support/test_text.h"
 
 namespace brindlow {
 namespace {

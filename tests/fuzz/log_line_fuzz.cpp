@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_os.h"
+#include "support/fake_os.h"
 #include "fuzz_support.h"
 #include "recording/log_line.h"
 #include "recording/result_text.h"

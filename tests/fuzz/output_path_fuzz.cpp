@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "fake_os.h"
+#include "support/fake_os.h"
 #include "fuzz_support.h"
 #include "recording/log_line.h"
 #include "recording/output_dir.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "mail_source.h"
-#include "replay_test_support.h"
+#include "replay/mail_source.h"
+#include "replay/tests/test_support.h"
 
 namespace brindlow {
 namespace {

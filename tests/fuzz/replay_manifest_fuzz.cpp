@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "manifest.h"
+#include "replay/manifest.h"
 
 namespace brindlow {
 namespace {

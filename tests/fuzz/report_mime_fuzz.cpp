@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "mime_preview.h"
-#include "safe_text.h"
+#include "report/mime/preview.h"
+#include "common/safe_text.h"
 
 namespace brindlow {
 namespace {

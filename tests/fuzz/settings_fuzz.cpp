@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "fake_os.h"
+#include "support/fake_os.h"
 #include "fuzz_support.h"
 
 namespace brindlow {

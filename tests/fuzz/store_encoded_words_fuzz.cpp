@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "safe_text.h"
-#include "store_text.h"
+#include "common/safe_text.h"
+#include "store/text.h"
 
 namespace brindlow {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "log_line_text.h"
+#include "support/log_line_text.h"
 #include "recording/header_capture.h"
 #include "recording/log_line.h"
-#include "store_log_line.h"
+#include "store/log_line.h"
 
 namespace brindlow {
 namespace {

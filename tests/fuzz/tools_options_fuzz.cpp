@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "options.h"
+#include "common/options.h"
 
 namespace brindlow {
 namespace {

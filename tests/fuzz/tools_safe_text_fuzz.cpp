@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "safe_text.h"
+#include "common/safe_text.h"
 
 namespace brindlow {
 namespace {

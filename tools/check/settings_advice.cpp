@@ -1,13 +1,13 @@
 // Advice on settings lines, built on the plug-in's own judgeSettingsLine and key table so
 // the check never disagrees with the plug-in. Called by brindlow-check's report; a line
 // it cannot place gets no likely key rather than a wild one.
-#include "settings_advice.h"
+#include "check/settings_advice.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "safe_text.h"
+#include "common/safe_text.h"
 
 namespace brindlow {
 namespace check {

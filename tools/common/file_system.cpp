@@ -1,4 +1,4 @@
-#include "file_system.h"
+#include "common/file_system.h"
 
 namespace brindlow {
 namespace tools {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
+#include "common/file_system.h"
 
 namespace brindlow {
 namespace tools {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
+#include "common/file_system.h"
 
 namespace brindlow {
 namespace tools {

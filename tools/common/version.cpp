@@ -1,13 +1,10 @@
-#include "version.h"
+#include "common/version.h"
 
 #include <vector>
 
+#include "build_id.h"
+#include "common/safe_text.h"
 #include "host/version.h"
-#include "safe_text.h"
-
-#ifndef BRINDLOW_BUILD_ID
-#define BRINDLOW_BUILD_ID "unknown"
-#endif
 
 namespace brindlow {
 namespace tools {

@@ -2,11 +2,11 @@
 // manifest reader and brindlow-replay's option parser; every refusal says what was
 // wanted and what was given (a given text through tools::safeText), and leaves the
 // classification as it was.
-#include "classification.h"
+#include "replay/classification.h"
 
 #include <cstring>
 
-#include "safe_text.h"
+#include "common/safe_text.h"
 
 namespace brindlow {
 namespace replay {

@@ -1,7 +1,7 @@
 // Reads stored messages in pieces of one buffer that each call owns, whatever their size;
 // a piece that starts a line always shows enough of it to tell a separator or a quoted
 // "From " (a run of '>' up to the buffer's 64 KiB, less five bytes). Header lines are checked as they are read, so a fault is named at its line.
-#include "mail_source.h"
+#include "replay/mail_source.h"
 
 #include <cstring>
 #include <memory>

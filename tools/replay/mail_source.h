@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
-#include "status.h"
+#include "common/file_system.h"
+#include "common/status.h"
 
 namespace brindlow {
 namespace replay {

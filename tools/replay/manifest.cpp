@@ -3,7 +3,7 @@
 // then is the document built and checked field by field. Called by brindlow-replay; the
 // first fault found refuses the whole manifest. Texts from the manifest that a message
 // quotes (field names, values, JSON syntax) go through tools::safeText.
-#include "manifest.h"
+#include "replay/manifest.h"
 
 #include <iterator>
 #include <map>
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "safe_text.h"
+#include "common/safe_text.h"
 
 namespace brindlow {
 namespace replay {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "classification.h"
-#include "file_system.h"
+#include "replay/classification.h"
+#include "common/file_system.h"
 
 namespace brindlow {
 namespace replay {

@@ -1,7 +1,7 @@
 // The difference between two snapshots of a configuration's tree, by the kinds of file
 // the plug-in writes there. Called by brindlow-replay after its last message; names are
 // compared without regard to letter case in their suffix, as Windows would.
-#include "tree_change.h"
+#include "replay/tree_change.h"
 
 #include <algorithm>
 #include <memory>

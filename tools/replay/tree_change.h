@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
-#include "status.h"
+#include "common/file_system.h"
+#include "common/status.h"
 
 namespace brindlow {
 namespace replay {

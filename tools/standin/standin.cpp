@@ -1,8 +1,8 @@
 // The stand-in's host side: the plug-in's exports resolved as Korvane resolves them, the
 // records and header array of one message, and the watcher that reads and presses the
-// plug-in's boxes. Kept apart from the file helpers (standin_files.cpp), so that a
-// tool that drives the plug-in links no more of the stand-in than that.
-#include "standin.h"
+// plug-in's boxes. brindlow-replay ships it; the tests' own helpers (temporary folders,
+// child programs) live in tests/support/win/, never here.
+#include "standin/standin.h"
 
 #include <algorithm>
 #include <cstring>

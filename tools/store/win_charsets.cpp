@@ -1,7 +1,7 @@
 // Charsets through the code-page calls. Called for every run of encoded words that
 // search, export and report show, and for each line of a report's previews; a charset the system does not have, or bytes it refuses,
 // leave the words to be shown as stored.
-#include "win_charsets.h"
+#include "store/win_charsets.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -13,8 +13,8 @@
 
 #include <climits>
 
-#include "safe_text.h"
-#include "win/win_text.h"
+#include "common/safe_text.h"
+#include "common/win/text.h"
 
 namespace brindlow {
 namespace store {

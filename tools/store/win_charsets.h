@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "mime_preview.h"
-#include "store_text.h"
+#include "report/mime/preview.h"
+#include "store/text.h"
 
 namespace brindlow {
 namespace store {

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "standin.h"
+#include "standin/standin.h"
+#include "support/win/test_files.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ std::wstring widen(const std::string& utf8) {
     return w;
 }
 
-using ToolRun = standin::ProgramRun;
+using ToolRun = wintest::ProgramRun;
 
 // Runs brindlow-store with the given arguments (UTF-8), failing the test when it cannot
 // start or takes longer than a minute.
 ToolRun runStore(const std::string& folder, const std::vector<std::string>& args) {
-    const std::string exe = standin::windowsPath(std::getenv("BRINDLOW_STORE"));
-    ToolRun run = standin::runProgram(exe, args, folder, 60000);
+    const std::string exe = wintest::windowsPath(std::getenv("BRINDLOW_STORE"));
+    ToolRun run = wintest::runProgram(exe, args, folder, 60000);
     if (!run.started) ADD_FAILURE() << "cannot start " << exe;
     else if (!run.finished) ADD_FAILURE() << "brindlow-store did not finish within a minute";
     return run;
@@ -82,9 +83,9 @@ std::vector<std::string> linesOf(const std::string& text) {
 // Every file below a folder with its bytes: a tree's whole state.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
     std::map<std::string, std::string> all;
-    for (const std::string& f : standin::listTree(dir)) {
+    for (const std::string& f : wintest::listTree(dir)) {
         std::string bytes;
-        if (f.back() != '\\') standin::readFile(dir + f, &bytes);
+        if (f.back() != '\\') wintest::readFile(dir + f, &bytes);
         all[f] = bytes;
     }
     return all;
@@ -115,23 +116,23 @@ const std::vector<Mail> kMails = {
 class Store : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = standin::makeTempDir("store");
+        folder = wintest::makeTempDir("store");
         ASSERT_FALSE(folder.empty());
         std::string pluginDir = folder + "plugin\\";
         ASSERT_TRUE(CreateDirectoryA(pluginDir.c_str(), nullptr));
         dllPath = pluginDir + "brindlow.dll";
-        ASSERT_TRUE(CopyFileA(standin::dllUnderTest().c_str(), dllPath.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(wintest::dllUnderTest().c_str(), dllPath.c_str(), FALSE));
         ASSERT_TRUE(api.load(dllPath)) << api.error;
     }
     void TearDown() override {
         api.unload();
-        standin::removeTree(folder);
+        wintest::removeTree(folder);
     }
 
     std::string makeConfig(const std::string& name, const char* settings) {
         std::string dir = folder + name + "\\";
         CreateDirectoryA(dir.c_str(), nullptr);
-        standin::writeFile(dir + "config.dat", settings);
+        wintest::writeFile(dir + "config.dat", settings);
         return dir;
     }
 
@@ -202,8 +203,8 @@ TEST_F(Store, VerifyNamesEachFaultAddedToARealTree) {
     std::string week = record(dir);
     std::string w = dir + week + "\\";
     std::string spam, mail;
-    ASSERT_TRUE(standin::readFile(w + "spamlog.log", &spam));
-    ASSERT_TRUE(standin::readFile(w + "maillog.log", &mail));
+    ASSERT_TRUE(wintest::readFile(w + "spamlog.log", &spam));
+    ASSERT_TRUE(wintest::readFile(w + "maillog.log", &mail));
     std::vector<std::string> spamLines = linesOf(spam), mailLines = linesOf(mail);
     ASSERT_EQ(spamLines.size(), 3u);
     ASSERT_EQ(mailLines.size(), 2u);
@@ -211,17 +212,17 @@ TEST_F(Store, VerifyNamesEachFaultAddedToARealTree) {
     std::string stray = first.substr(0, 13) + "77";
 
     ASSERT_TRUE(DeleteFileA((w + first + ".txt").c_str()));           // a copy lost
-    ASSERT_TRUE(standin::writeFile(w + second + ".txt", ""));        // a copy emptied
-    ASSERT_TRUE(standin::writeFile(w + stray + ".txt", "Subject: x\r\n\r\n"));  // a copy without a line
-    ASSERT_TRUE(standin::writeFile(w + "notes.txt", "mine"));       // a foreign file
+    ASSERT_TRUE(wintest::writeFile(w + second + ".txt", ""));        // a copy emptied
+    ASSERT_TRUE(wintest::writeFile(w + stray + ".txt", "Subject: x\r\n\r\n"));  // a copy without a line
+    ASSERT_TRUE(wintest::writeFile(w + "notes.txt", "mine"));       // a foreign file
     // spamlog.log: line 2 loses a byte of its From column, then garbage, then a line
     // whose stamp runs back to midnight; maillog.log's last line is cut short.
     std::string damagedSecond = spamLines[1].substr(0, 60) + spamLines[1].substr(61);
     std::string backwards = spamLines[2].substr(0, 7) + "00000005" + spamLines[2].substr(15);
-    ASSERT_TRUE(standin::writeFile(w + "spamlog.log", spamLines[0] + "\r\n" + damagedSecond + "\r\n" + spamLines[2] +
+    ASSERT_TRUE(wintest::writeFile(w + "spamlog.log", spamLines[0] + "\r\n" + damagedSecond + "\r\n" + spamLines[2] +
                                                           "\r\n" + std::string("\x01\xff garbage\r\n") + backwards +
                                                           "\r\n"));
-    ASSERT_TRUE(standin::writeFile(w + "maillog.log", mailLines[0] + "\r\n" + mailLines[1].substr(0, 40)));
+    ASSERT_TRUE(wintest::writeFile(w + "maillog.log", mailLines[0] + "\r\n" + mailLines[1].substr(0, 40)));
 
     ToolRun r = store({"verify", dir});
     EXPECT_EQ(r.exitCode, 1u) << show(r);
@@ -264,7 +265,7 @@ TEST_F(Store, VerifyCallsARestartWithinOneSecondANotice) {
         }
         ASSERT_TRUE(api.load(dllPath)) << api.error;
         std::string log;
-        standin::readFile(dir + week + "\\spamlog.log", &log);
+        wintest::readFile(dir + week + "\\spamlog.log", &log);
         std::vector<std::string> lines = linesOf(log);
         repeated = lines.size() >= 2 && lines[lines.size() - 1].substr(0, 15) == lines[lines.size() - 2].substr(0, 15);
     }
@@ -333,12 +334,12 @@ TEST_F(Store, ExportWritesTheMatchingCopiesAsEmlAndMbox) {
     ToolRun r = store({"export", dir, "--spam", "--eml", eml});
     ASSERT_EQ(r.exitCode, 0u) << show(r);
     EXPECT_TRUE(has(r.out, "exported 3 of 3 matching messages")) << show(r);
-    std::vector<std::string> files = standin::listTree(eml);
+    std::vector<std::string> files = wintest::listTree(eml);
     ASSERT_EQ(files.size(), 3u);
     std::vector<std::string> spamCopies = {sent[0], sent[1], sent[3]};
     for (size_t i = 0; i < files.size(); ++i) {
         std::string bytes;
-        ASSERT_TRUE(standin::readFile(eml + files[i], &bytes));
+        ASSERT_TRUE(wintest::readFile(eml + files[i], &bytes));
         EXPECT_EQ(bytes, spamCopies[i]) << files[i] << " differs from its message";
     }
 
@@ -348,7 +349,7 @@ TEST_F(Store, ExportWritesTheMatchingCopiesAsEmlAndMbox) {
     EXPECT_TRUE(has(r.out, "exported 3 of 5 matching messages")) << show(r);
     EXPECT_TRUE(has(r.out, "(2 have no quarantine copy)")) << show(r);
     std::string bytes;
-    ASSERT_TRUE(standin::readFile(mbox, &bytes));
+    ASSERT_TRUE(wintest::readFile(mbox, &bytes));
     EXPECT_EQ(countOf("\n" + bytes, "\nFrom "), 3) << bytes;
     EXPECT_TRUE(has(bytes, "\r\n\r\n>From the desk of the prize office\r\n>>From an earlier reply\r\n")) << bytes;
 
@@ -363,7 +364,7 @@ TEST_F(Store, ExportWritesTheMatchingCopiesAsEmlAndMbox) {
 
 std::string copyWeek(const std::string& from, const std::string& to) {
     CreateDirectoryA(to.c_str(), nullptr);
-    for (const std::string& f : standin::listTree(from)) {
+    for (const std::string& f : wintest::listTree(from)) {
         if (f.back() == '\\') CreateDirectoryA((to + f).c_str(), nullptr);
         else CopyFileA((from + f).c_str(), (to + f).c_str(), FALSE);
     }
@@ -378,8 +379,8 @@ TEST_F(Store, PruneDeletesOnlyOldWeeksAndOnlyWhenAsked) {
     std::string old1 = std::to_string(year - 1) + "10", old2 = std::to_string(year - 2) + "20";
     std::string oldForeign = std::to_string(year - 2) + "30", future = std::to_string(year + 1) + "05";
     for (const std::string& name : {old1, old2, oldForeign, future}) copyWeek(dir + week + "\\", dir + name + "\\");
-    ASSERT_TRUE(standin::writeFile(dir + oldForeign + "\\pop.example.org\\notes.txt", "mine"));
-    ASSERT_TRUE(standin::writeFile(dir + "readme.txt", "mine"));
+    ASSERT_TRUE(wintest::writeFile(dir + oldForeign + "\\pop.example.org\\notes.txt", "mine"));
+    ASSERT_TRUE(wintest::writeFile(dir + "readme.txt", "mine"));
     auto before = snapshot(dir);
 
     ToolRun dry = store({"prune", dir, "--older-than", "4w", "--dry-run"});
@@ -400,11 +401,11 @@ TEST_F(Store, PruneDeletesOnlyOldWeeksAndOnlyWhenAsked) {
     ToolRun real = store({"prune", dir, "--older-than", "0", "--delete"});
     EXPECT_EQ(real.exitCode, 3u) << show(real);
     EXPECT_TRUE(has(real.out, "deleted 2 week directories")) << show(real);
-    for (const std::string& gone : {old1, old2}) EXPECT_FALSE(standin::directoryExists(dir + gone)) << gone;
-    for (const std::string& kept : {week, oldForeign, future}) EXPECT_TRUE(standin::directoryExists(dir + kept)) << kept;
-    EXPECT_TRUE(standin::fileExists(dir + "readme.txt"));
-    EXPECT_TRUE(standin::fileExists(dir + "config.dat"));
-    EXPECT_EQ(standin::listTree(dir + week + "\\"), standin::listTree(dir + future + "\\"))
+    for (const std::string& gone : {old1, old2}) EXPECT_FALSE(wintest::directoryExists(dir + gone)) << gone;
+    for (const std::string& kept : {week, oldForeign, future}) EXPECT_TRUE(wintest::directoryExists(dir + kept)) << kept;
+    EXPECT_TRUE(wintest::fileExists(dir + "readme.txt"));
+    EXPECT_TRUE(wintest::fileExists(dir + "config.dat"));
+    EXPECT_EQ(wintest::listTree(dir + week + "\\"), wintest::listTree(dir + future + "\\"))
         << "the current week was touched";
 }
 
@@ -412,7 +413,7 @@ TEST_F(Store, SettingsFallBackToTheDefaultFileBesideTheNamedPlugin) {
     std::string dir = folder + "nocfg\\";
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
     std::string plugin = folder + "plugin\\";
-    ASSERT_TRUE(standin::writeFile(plugin + "default_config.dat", "QUARANTINE_SPAM\nWIDTH_FROM 12\n"));
+    ASSERT_TRUE(wintest::writeFile(plugin + "default_config.dat", "QUARANTINE_SPAM\nWIDTH_FROM 12\n"));
     ToolRun r = store({"verify", dir, "--dll", dllPath});
     EXPECT_EQ(r.exitCode, 0u) << show(r);
     EXPECT_TRUE(has(r.out, "settings: " + plugin + "default_config.dat\r\n")) << show(r);
@@ -472,9 +473,9 @@ TEST_F(Store, BadInputGivesAClearMessageAndNeverACrash) {
     // Binary garbage for a whole log, a long path below a week, an unknown settings line.
     std::string garbage;
     for (int i = 0; i < 70000; ++i) garbage += static_cast<char>((i * 7919) % 256);
-    ASSERT_TRUE(standin::writeFile(dir + week + "\\maillog.log", garbage));
+    ASSERT_TRUE(wintest::writeFile(dir + week + "\\maillog.log", garbage));
     ASSERT_TRUE(makeLongPath(dir + week + "\\"));
-    ASSERT_TRUE(standin::writeFile(dir + "config.dat", std::string(kFlat) + "QUARANTINE_EVERYTHING\n"));
+    ASSERT_TRUE(wintest::writeFile(dir + "config.dat", std::string(kFlat) + "QUARANTINE_EVERYTHING\n"));
     auto before = snapshot(dir);
     ToolRun verify = store({"verify", dir});
     EXPECT_EQ(verify.exitCode, 1u) << show(verify);
@@ -543,11 +544,11 @@ TEST_F(Store, ExportWritesEverySpamCopyOfARealTree) {
     ASSERT_EQ(r.exitCode, 0u) << show(r);
     EXPECT_TRUE(has(r.out, "exported 7 of 7 matching messages")) << show(r);
     EXPECT_FALSE(has(r.err, "could not be read")) << show(r);
-    std::vector<std::string> files = standin::listTree(eml + "\\");
+    std::vector<std::string> files = wintest::listTree(eml + "\\");
     ASSERT_EQ(files.size(), 7u) << show(r);
     for (size_t i = 0; i < files.size(); ++i) {
         std::string bytes;
-        ASSERT_TRUE(standin::readFile(eml + "\\" + files[i], &bytes));
+        ASSERT_TRUE(wintest::readFile(eml + "\\" + files[i], &bytes));
         EXPECT_TRUE(bytes == spamCopies[i]) << files[i] << " differs from its message (" << bytes.size() << " bytes, want "
                                             << spamCopies[i].size() << ")";
     }
@@ -555,15 +556,15 @@ TEST_F(Store, ExportWritesEverySpamCopyOfARealTree) {
     r = store({"export", dir, "--spam", "--mbox", mbox});
     ASSERT_EQ(r.exitCode, 0u) << show(r);
     EXPECT_TRUE(has(r.out, "exported 7 of 7 matching messages")) << show(r);
-    EXPECT_FALSE(standin::fileExists(mbox + ".partial"));
+    EXPECT_FALSE(wintest::fileExists(mbox + ".partial"));
 
     if (const char* keep = std::getenv("BRINDLOW_STORE_KEEP")) {
-        std::string k = standin::windowsPath(keep) + "\\";
-        standin::removeTree(k);
+        std::string k = wintest::windowsPath(keep) + "\\";
+        wintest::removeTree(k);
         CreateDirectoryA(k.c_str(), nullptr);
         ASSERT_TRUE(CopyFileA(mbox.c_str(), (k + "export.mbox").c_str(), FALSE));
         for (size_t i = 0; i < spamCopies.size(); ++i)
-            ASSERT_TRUE(standin::writeFile(k + "copy" + std::to_string(i) + ".eml", spamCopies[i]));
+            ASSERT_TRUE(wintest::writeFile(k + "copy" + std::to_string(i) + ".eml", spamCopies[i]));
     }
 }
 
@@ -598,10 +599,10 @@ TEST_F(Store, ExportRefusesTheTreeUnderAnotherName) {
 
     const char* links = std::getenv("BRINDLOW_STORE_LINKS");
     if (links == nullptr) GTEST_SKIP() << "BRINDLOW_STORE_LINKS not set: run through run_store_wine_tests";
-    const std::string l = standin::windowsPath(links) + "\\";
+    const std::string l = wintest::windowsPath(links) + "\\";
     ASSERT_TRUE(isReparsePoint(l + "into-tree")) << l << "into-tree: the listing does not show a reparse point";
     const std::string linked = l + "tree\\";
-    ASSERT_TRUE(standin::writeFile(linked + "config.dat", kFlat));
+    ASSERT_TRUE(wintest::writeFile(linked + "config.dat", kFlat));
     record(linked);
     std::map<std::string, std::string> treeBefore = snapshot(linked);
     for (const std::vector<std::string>& target : {std::vector<std::string>{"--mbox", l + "into-tree\\x.mbox"},
@@ -614,7 +615,7 @@ TEST_F(Store, ExportRefusesTheTreeUnderAnotherName) {
     EXPECT_TRUE(snapshot(linked) == treeBefore) << "a refused export wrote into the tree";
     ToolRun verify = store({"verify", linked});
     EXPECT_EQ(verify.exitCode, 0u) << show(verify);
-    standin::removeTree(linked);
+    wintest::removeTree(linked);
 }
 
 // Issue 13, D9: what a Subject holds reaches the console escaped, in the table and the CSV; a
@@ -650,7 +651,7 @@ TEST_F(Store, LongLinesOfThePluginVerifyClean) {
         std::string dir = makeConfig(std::string("wide") + std::to_string(std::strlen(settings)), settings);
         std::string week = record(dir);
         std::string log;
-        ASSERT_TRUE(standin::readFile(dir + week + "\\spamlog.log", &log));
+        ASSERT_TRUE(wintest::readFile(dir + week + "\\spamlog.log", &log));
         ToolRun r = store({"verify", dir});
         EXPECT_EQ(r.exitCode, 0u) << settings << show(r);
         EXPECT_TRUE(has(r.out, week + ": 5 lines, 3 copies: whole")) << settings << show(r);
@@ -674,7 +675,7 @@ TEST_F(Store, PathLengthsAreJudgedAsThePluginMakesThem) {
     std::string dir = makeConfig(name, "LOG_SPAM\nQUARANTINE_SPAM\n");
     std::vector<Mail> one = {kMails[0]};
     std::string week = record(dir, false, one);
-    std::vector<std::string> files = standin::listTree(dir + week + "\\");
+    std::vector<std::string> files = wintest::listTree(dir + week + "\\");
     ASSERT_EQ(files.size(), 2u) << "the plug-in writes its copy at 259 characters";
     ASSERT_EQ((dir + week + "\\" + files[0]).size(), 259u) << files[0];
     // One character more than the plug-in can write, made through the \\?\ form.

@@ -1,0 +1,47 @@
+// describe(): the words of a failure, from the parts a Status carries.
+#include "common/status.h"
+
+#include <gtest/gtest.h>
+
+namespace brindlow {
+namespace tools {
+namespace {
+
+TEST(Describe, ShowsThePartsThatArePresent) {
+    struct Case {
+        Status status;
+        std::string want;
+    };
+    const Case cases[] = {
+        {Status::error("cannot open", "C:\\tree\\spamlog.log", 2, "The system cannot find the file specified.\r\n"),
+         "C:\\tree\\spamlog.log: cannot open (The system cannot find the file specified, error 2)"},
+        {Status::error("cannot open", "C:\\x", 5), "C:\\x: cannot open (error 5)"},
+        {Status::error("cannot open", "C:\\x", 0, "Access is denied."), "C:\\x: cannot open (Access is denied)"},
+        {Status::error("not a folder", "C:\\x"), "C:\\x: not a folder"},
+        {Status::error("the manifest nests too deep"), "the manifest nests too deep"},
+        {Status::error("cannot read", "", 23, "Data error (cyclic redundancy check)."),
+         "cannot read (Data error (cyclic redundancy check), error 23)"},
+        {Status::error("", "C:\\x", 1), "C:\\x: failed (error 1)"},
+        // The path is a tool's own and stays as it is; only the OS text's end is trimmed.
+        {Status::error("cannot open", "C:\\odd. \\name", 2, "  "), "C:\\odd. \\name: cannot open (error 2)"},
+        {Status::error("cannot list", "C:\\\xE6\x97\xA5", 3, "path not found"),
+         "C:\\\xE6\x97\xA5: cannot list (path not found, error 3)"},
+        {Status(), "ok"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(c.status), c.want);
+}
+
+TEST(StatusValue, CarriesWhatItWasMadeWith) {
+    const Status s = Status::error("cannot remove", "C:\\a", 145, "The directory is not empty.");
+    EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(static_cast<bool>(s));
+    EXPECT_EQ(s.message(), "cannot remove");
+    EXPECT_EQ(s.path(), "C:\\a");
+    EXPECT_EQ(s.osCode(), 145u);
+    EXPECT_EQ(s.osText(), "The directory is not empty.");
+    EXPECT_TRUE(Status().ok());
+}
+
+}  // namespace
+}  // namespace tools
+}  // namespace brindlow

@@ -1,0 +1,34 @@
+// The process's side of a tool on Windows: its arguments, its own file name, error
+// texts, Ctrl-C, and the version record of a DLL read without loading it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/stop.h"
+
+namespace brindlow {
+namespace tools {
+namespace win {
+
+// The command line as UTF-8, re-read from GetCommandLineW (argv[0] left out).
+std::vector<std::string> commandLineArguments();
+// This program's own full path (UTF-8).
+std::string programPath();
+// FormatMessageW's text for an error code, without its line end; "error N" when the
+// system has none.
+std::string errorText(uint32_t code);
+
+// Installs a console control handler that sets stop on Ctrl-C and Ctrl-Break (and
+// returns TRUE, so the process goes on to a safe point); a second Ctrl-C is also taken.
+void installStopHandler(StopFlag& stop);
+
+// The version record's file version "a.b.c.d" of the file at path, read with
+// GetFileVersionInfoW (the DLL is not loaded); empty when the file is missing or has
+// no version record.
+std::string fileVersion(const std::string& path);
+
+}  // namespace win
+}  // namespace tools
+}  // namespace brindlow

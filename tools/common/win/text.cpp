@@ -1,0 +1,204 @@
+// UTF-8 and UTF-16 are converted here by hand rather than by the code-page calls: what
+// becomes of an invalid byte or a lone surrogate then does not depend on the Windows
+// version (Windows XP drops what later versions replace with U+FFFD). The ANSI code
+// page goes through WideCharToMultiByte and MultiByteToWideChar, as only they know it.
+#include "common/win/text.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "common/win/detail.h"
+
+namespace brindlow {
+namespace tools {
+namespace win {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// One code point from text at *pos, moving *pos past it. An ill-formed sequence gives
+// one U+FFFD for its longest valid beginning (at least one byte), as Unicode
+// recommends and as the W calls of later Windows versions do.
+char32_t decodeUtf8(std::string_view text, size_t* pos) {
+    const unsigned char lead = static_cast<unsigned char>(text[*pos]);
+    ++*pos;
+    if (lead < 0x80) return lead;
+    size_t length;
+    char32_t value;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;   // no overlong form
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return kReplacement;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (*pos >= text.size()) return kReplacement;
+        const unsigned char c = static_cast<unsigned char>(text[*pos]);
+        if (i == 1 ? (c < low || c > high) : !isContinuation(c)) return kReplacement;
+        value = (value << 6) | (c & 0x3F);
+        ++*pos;
+    }
+    return value;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
+std::wstring widen(std::string_view utf8) {
+    std::wstring out;
+    out.reserve(utf8.size());
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const char32_t c = decodeUtf8(utf8, &pos);
+        if (c < 0x10000) {
+            out += static_cast<wchar_t>(c);
+        } else {
+            out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string narrow(std::wstring_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        const char32_t c = static_cast<char16_t>(utf16[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size()) {
+            const char32_t next = static_cast<char16_t>(utf16[i + 1]);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        appendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? kReplacement : c);
+    }
+    return out;
+}
+
+namespace detail {
+
+uint32_t fullPathName(const std::wstring& path, std::wstring* out) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()),
+                                         &buffer[0], nullptr);
+        if (n == 0) {
+            const DWORD code = GetLastError();
+            return code != 0 ? code : ERROR_INVALID_NAME;
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            *out = std::move(buffer);
+            return 0;
+        }
+        buffer.resize(n);  // n counts the terminating NUL when the answer did not fit
+    }
+}
+
+std::wstring widenPathWithin(const std::string& utf8Path, size_t limit) {
+    std::wstring path = widen(utf8Path);
+    // Already in the form that no call rewrites ("\\?\") or a device ("\\.\").
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) &&
+        (path[2] == L'?' || path[2] == L'.') && isSeparator(path[3]))
+        return path;
+    std::wstring full;
+    if (fullPathName(path, &full) != 0) return path;  // the call made with it reports it
+    if (full.size() <= limit) return full;
+    for (wchar_t& c : full)
+        if (c == L'/') c = L'\\';
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\')
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+}  // namespace detail
+
+std::wstring widenPath(const std::string& utf8Path) {
+    return detail::widenPathWithin(utf8Path, MAX_PATH - 1);
+}
+
+std::optional<std::string> ansiNameForPlugin(const std::string& utf8) {
+    const std::wstring wide = widen(utf8);
+    if (wide.empty()) return std::string();
+    const int wideCount = static_cast<int>(wide.size());
+    // Under a UTF-8 ANSI code page every character has its form, but the call takes
+    // neither the flag nor the flag of a default character used.
+    const bool utf8Ansi = GetACP() == CP_UTF8;
+    const DWORD flags = utf8Ansi ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* usedDefaultOut = utf8Ansi ? nullptr : &usedDefault;
+    const int n = WideCharToMultiByte(CP_ACP, flags, wide.data(), wideCount, nullptr, 0,
+                                      nullptr, usedDefaultOut);
+    if (n <= 0 || usedDefault) return std::nullopt;
+    std::string ansi(static_cast<size_t>(n), '\0');
+    if (WideCharToMultiByte(CP_ACP, flags, wide.data(), wideCount, &ansi[0], n, nullptr,
+                            usedDefaultOut) != n ||
+        usedDefault)
+        return std::nullopt;
+    // A code page may still map a character to a different one without calling it a
+    // default: only a name that reads back as the same text is the same name.
+    const int back = MultiByteToWideChar(CP_ACP, 0, ansi.data(), n, nullptr, 0);
+    if (back != wideCount) return std::nullopt;
+    std::wstring again(static_cast<size_t>(back), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), n, &again[0], back);
+    if (again != wide) return std::nullopt;
+    return ansi;
+}
+
+std::string utf8FromAnsi(std::string_view ansi) {
+    if (ansi.empty()) return std::string();
+    const int count = static_cast<int>(ansi.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), count, nullptr, 0);
+    if (n <= 0) return std::string();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), count, &wide[0], n);
+    return narrow(wide);
+}
+
+}  // namespace win
+}  // namespace tools
+}  // namespace brindlow

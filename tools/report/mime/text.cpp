@@ -1,0 +1,809 @@
+#include "report/mime/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/digit_values.h"
+#include "common/safe_text.h"
+
+namespace brindlow {
+namespace report {
+namespace mime {
+
+namespace {
+
+// Quoted-printable white space held back to see whether it ends its line (then it is
+// dropped, as RFC 2045 asks); a longer run is let through at once.
+constexpr size_t kMaxPendingSpace = 256;
+// HTML: a tag name longer than any that matters here is cut (and then matches none);
+// an entity longer than any known is not one.
+constexpr size_t kTagNameBytes = 16;
+constexpr size_t kEntityBytes = 32;
+
+using tools::base64DigitValue;
+using tools::hexDigitValue;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void appendUtf8(std::string* out, char32_t cp) {
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// windows-1252 from 0x80; its five unassigned bytes map to the C1 controls, as Windows
+// maps them (and they are then shown as escapes).
+constexpr char32_t kWindows1252[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
+    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
+};
+
+// iso-8859-15: latin-1 but for eight letters and the euro sign.
+constexpr char32_t kIso885915[128] = {
+    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
+    0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
+    0xA0, 0xA1, 0xA2, 0xA3, 0x20AC, 0xA5, 0x0160, 0xA7, 0x0161, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0x017D, 0xB5, 0xB6, 0xB7, 0x017E, 0xB9, 0xBA, 0xBB, 0x0152, 0x0153, 0x0178, 0xBF,
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
+    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
+};
+
+bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+bool isUtf8Name(const std::string& n) {
+    return isOneOf(n, {"utf-8", "utf8", "unicode-1-1-utf-8", "x-unicode20utf8"});
+}
+
+bool isAsciiName(const std::string& n) {
+    return isOneOf(n, {"us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso-ir-6",
+                       "iso646-us", "iso_646.irv:1991", "us", "ibm367", "cp367", "csascii"});
+}
+
+// iso-8859-1 is read as windows-1252, as mail programs and browsers read it: a message
+// that says latin-1 and holds 0x80-0x9F means the quotes and dashes of windows-1252.
+bool isWindows1252Name(const std::string& n) {
+    return isOneOf(n, {"iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "iso88591",
+                       "latin1", "latin-1", "l1", "cp819", "ibm819", "csisolatin1", "iso-ir-100",
+                       "windows-1252", "cp1252", "x-cp1252", "cp-1252", "windows1252"});
+}
+
+bool isIso885915Name(const std::string& n) {
+    return isOneOf(n, {"iso-8859-15", "iso8859-15", "iso_8859-15", "iso885915", "latin-9",
+                       "latin9", "l9", "csisolatin9", "iso_8859-15:1998"});
+}
+
+// The named entities known: the common ones by name, and the Latin-1 range in order.
+struct NamedEntity {
+    const char* name;
+    char32_t codePoint;
+};
+
+constexpr NamedEntity kEntities[] = {
+    {"amp", 0x26},      {"lt", 0x3C},       {"gt", 0x3E},       {"quot", 0x22},
+    {"apos", 0x27},     {"OElig", 0x152},   {"oelig", 0x153},   {"Scaron", 0x160},
+    {"scaron", 0x161},  {"Yuml", 0x178},    {"fnof", 0x192},    {"circ", 0x2C6},
+    {"tilde", 0x2DC},   {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009},
+    {"zwnj", 0x200C},   {"zwj", 0x200D},    {"lrm", 0x200E},    {"rlm", 0x200F},
+    {"ndash", 0x2013},  {"mdash", 0x2014},  {"lsquo", 0x2018},  {"rsquo", 0x2019},
+    {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bdquo", 0x201E},
+    {"dagger", 0x2020}, {"Dagger", 0x2021}, {"bull", 0x2022},   {"hellip", 0x2026},
+    {"permil", 0x2030}, {"prime", 0x2032},  {"Prime", 0x2033},  {"lsaquo", 0x2039},
+    {"rsaquo", 0x203A}, {"euro", 0x20AC},   {"trade", 0x2122},  {"larr", 0x2190},
+    {"rarr", 0x2192},
+};
+
+// U+00A0 to U+00FF.
+constexpr const char* kLatin1Entities[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",
+    "uml",    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",
+    "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",   "middot",
+    "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest",
+    "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",
+    "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",
+    "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
+    "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+bool lookUpEntity(const std::string& name, char32_t* cp) {
+    for (const NamedEntity& e : kEntities) {
+        if (name == e.name) {
+            *cp = e.codePoint;
+            return true;
+        }
+    }
+    for (size_t i = 0; i < 96; ++i) {
+        if (name == kLatin1Entities[i]) {
+            *cp = static_cast<char32_t>(0xA0 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// "#65", "#x41": the code point as a browser takes it (0, surrogates and values past
+// U+10FFFF become U+FFFD; 0x80-0x9F are read as windows-1252).
+bool numericEntity(const std::string& e, char32_t* cp) {
+    if (e.size() < 2 || e[0] != '#') return false;
+    const bool hex = e[1] == 'x' || e[1] == 'X';
+    size_t i = hex ? 2 : 1;
+    if (i == e.size()) return false;
+    uint32_t value = 0;
+    for (; i < e.size(); ++i) {
+        const int d = hex ? hexDigitValue(e[i]) : (isDigit(e[i]) ? e[i] - '0' : -1);
+        if (d < 0) return false;
+        if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+    }
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        value = 0xFFFD;
+    } else if (value >= 0x80 && value <= 0x9F) {
+        value = kWindows1252[value - 0x80];
+    }
+    *cp = value;
+    return true;
+}
+
+// What an element's tag means for the text around it.
+enum class TagKind { none, lineBreak, block, paragraph, cell, raw };
+
+TagKind tagKind(std::string_view name) {
+    struct Entry {
+        std::string_view name;
+        TagKind kind;
+    };
+    static constexpr Entry kTags[] = {
+        {"br", TagKind::lineBreak},       {"p", TagKind::paragraph},        {"h1", TagKind::paragraph},
+        {"h2", TagKind::paragraph},       {"h3", TagKind::paragraph},       {"h4", TagKind::paragraph},
+        {"h5", TagKind::paragraph},       {"h6", TagKind::paragraph},       {"table", TagKind::paragraph},
+        {"ul", TagKind::paragraph},       {"ol", TagKind::paragraph},       {"dl", TagKind::paragraph},
+        {"blockquote", TagKind::paragraph}, {"pre", TagKind::paragraph},    {"hr", TagKind::paragraph},
+        {"form", TagKind::paragraph},     {"fieldset", TagKind::paragraph}, {"address", TagKind::paragraph},
+        {"div", TagKind::block},          {"li", TagKind::block},           {"tr", TagKind::block},
+        {"dt", TagKind::block},           {"dd", TagKind::block},           {"section", TagKind::block},
+        {"article", TagKind::block},      {"header", TagKind::block},       {"footer", TagKind::block},
+        {"nav", TagKind::block},          {"aside", TagKind::block},        {"main", TagKind::block},
+        {"figure", TagKind::block},       {"figcaption", TagKind::block},   {"center", TagKind::block},
+        {"caption", TagKind::block},      {"body", TagKind::block},         {"html", TagKind::block},
+        {"head", TagKind::block},         {"td", TagKind::cell},            {"th", TagKind::cell},
+        {"script", TagKind::raw},         {"style", TagKind::raw},          {"title", TagKind::raw},
+    };
+    for (const Entry& e : kTags) {
+        if (e.name == name) return e.kind;
+    }
+    return TagKind::none;
+}
+
+}  // namespace
+
+// ---- TransferDecoder ---------------------------------------------------------------
+
+void TransferDecoder::data(std::string_view piece, uint64_t offset, std::string* out) {
+    switch (transfer_) {
+    case Transfer::identity:
+        out->append(piece);
+        break;
+    case Transfer::quotedPrintable:
+        quotedPrintable(piece, out);
+        break;
+    case Transfer::base64:
+        base64(piece, offset, out);
+        break;
+    }
+}
+
+void TransferDecoder::flushSpace(std::string* out) {
+    out->append(pendingSpace_);
+    pendingSpace_.clear();
+}
+
+void TransferDecoder::quotedPrintable(std::string_view piece, std::string* out) {
+    for (const char c : piece) {
+        if (equals_ == 1) {
+            if (pendingSpace_.empty() && hexDigitValue(c) >= 0) {
+                hex_ = c;
+                equals_ = 2;
+                continue;
+            }
+            // "=" and blanks: a soft line break when the line ends after them.
+            if ((c == ' ' || c == '\t') && pendingSpace_.size() < kMaxPendingSpace) {
+                pendingSpace_ += c;
+                continue;
+            }
+            out->push_back('=');  // a lone "=" is kept as it is
+            flushSpace(out);
+            equals_ = 0;
+        } else if (equals_ == 2) {
+            equals_ = 0;
+            const int low = hexDigitValue(c);
+            if (low >= 0) {
+                out->push_back(static_cast<char>(hexDigitValue(hex_) * 16 + low));
+                continue;
+            }
+            out->push_back('=');
+            out->push_back(hex_);
+        }
+        if (c == '=') {
+            flushSpace(out);
+            equals_ = 1;
+        } else if (c == ' ' || c == '\t') {
+            if (pendingSpace_.size() >= kMaxPendingSpace) flushSpace(out);
+            pendingSpace_ += c;
+        } else {
+            flushSpace(out);
+            out->push_back(c);
+        }
+    }
+}
+
+void TransferDecoder::base64(std::string_view piece, uint64_t offset, std::string* out) {
+    if (broken_) return;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') continue;
+        if (c == '=') {
+            if (have_ < 2) {
+                broken_ = true;
+                brokenAt_ = offset + i;
+                return;
+            }
+            ++padding_;
+            if (++have_ == 4) {
+                // "xx==" holds one byte, "xxx=" two.
+                if (padding_ == 2) {
+                    out->push_back(static_cast<char>((bits_ >> 4) & 0xFF));
+                } else {
+                    out->push_back(static_cast<char>((bits_ >> 10) & 0xFF));
+                    out->push_back(static_cast<char>((bits_ >> 2) & 0xFF));
+                }
+                bits_ = 0;
+                have_ = padding_ = 0;
+            }
+            continue;
+        }
+        const int v = base64DigitValue(c);
+        if (v < 0 || padding_ > 0) {
+            broken_ = true;
+            brokenAt_ = offset + i;
+            return;
+        }
+        if (have_ == 0) quantumAt_ = offset + i;
+        bits_ = (bits_ << 6) | static_cast<uint32_t>(v);
+        if (++have_ == 4) {
+            out->push_back(static_cast<char>((bits_ >> 16) & 0xFF));
+            out->push_back(static_cast<char>((bits_ >> 8) & 0xFF));
+            out->push_back(static_cast<char>(bits_ & 0xFF));
+            bits_ = 0;
+            have_ = 0;
+        }
+    }
+}
+
+void TransferDecoder::lineBreak(std::string* out) {
+    switch (transfer_) {
+    case Transfer::identity:
+        out->push_back('\n');
+        break;
+    case Transfer::base64:
+        break;  // line ends are not part of the data
+    case Transfer::quotedPrintable:
+        if (equals_ == 1) {  // a soft line break
+            equals_ = 0;
+            pendingSpace_.clear();
+            break;
+        }
+        if (equals_ == 2) {
+            out->push_back('=');
+            out->push_back(hex_);
+            equals_ = 0;
+        }
+        pendingSpace_.clear();  // trailing white space was added in transport
+        out->push_back('\n');
+        break;
+    }
+}
+
+void TransferDecoder::finish(std::string* out) {
+    if (transfer_ == Transfer::quotedPrintable) {
+        if (equals_ == 2) {
+            out->push_back('=');
+            out->push_back(hex_);
+        }
+        equals_ = 0;
+        pendingSpace_.clear();
+    } else if (transfer_ == Transfer::base64 && !broken_) {
+        // Missing padding is forgiven; a single character cannot be a byte.
+        const int data = have_ - padding_;
+        if (data == 1) {
+            broken_ = true;
+            brokenAt_ = quantumAt_;
+        } else if (data == 2) {
+            out->push_back(static_cast<char>((bits_ >> 4) & 0xFF));
+        } else if (data == 3) {
+            out->push_back(static_cast<char>((bits_ >> 10) & 0xFF));
+            out->push_back(static_cast<char>((bits_ >> 2) & 0xFF));
+        }
+        bits_ = 0;
+        have_ = padding_ = 0;
+    }
+}
+
+// ---- CharsetDecoder ----------------------------------------------------------------
+
+std::string normalizeCharset(std::string_view name) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
+    while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+    std::string out(name);
+    for (char& c : out) c = lower(c);
+    return out;
+}
+
+CharsetDecoder::CharsetDecoder(const std::string& charset, const Charsets* charsets)
+    : charset_(charset.empty() ? std::string("us-ascii") : charset), charsets_(charsets) {
+    if (isUtf8Name(charset_) || isAsciiName(charset_)) {
+        mode_ = Mode::utf8;
+    } else if (isWindows1252Name(charset_)) {
+        mode_ = Mode::singleByte;
+        table_ = kWindows1252;
+    } else if (isIso885915Name(charset_)) {
+        mode_ = Mode::singleByte;
+        table_ = kIso885915;
+    } else if (charsets_ != nullptr && charsets_->knows(charset_)) {
+        mode_ = Mode::foreign;
+    } else {
+        mode_ = Mode::unknown;
+    }
+}
+
+void CharsetDecoder::decode(std::string_view bytes, std::string* out) {
+    switch (mode_) {
+    case Mode::utf8:
+    case Mode::unknown:
+        out->append(bytes);
+        break;
+    case Mode::singleByte:
+        for (const char c : bytes) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b < 0x80) {
+                out->push_back(c);
+            } else {
+                appendUtf8(out, table_[b - 0x80]);
+            }
+        }
+        break;
+    case Mode::foreign: {
+        size_t i = 0;
+        while (i < bytes.size()) {
+            const size_t room = kCharsetLineBytes - line_.size();
+            const size_t window = std::min(room, bytes.size() - i);
+            const void* lf = std::memchr(bytes.data() + i, '\n', window);
+            if (lf != nullptr) {
+                const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - (bytes.data() + i)) + 1;
+                line_.append(bytes.data() + i, n);
+                i += n;
+                flushLine(out);
+            } else {
+                line_.append(bytes.data() + i, window);
+                i += window;
+                if (line_.size() == kCharsetLineBytes) flushLine(out);
+            }
+        }
+        break;
+    }
+    }
+}
+
+void CharsetDecoder::flushLine(std::string* out) {
+    if (line_.empty()) return;
+    charsets_->toUtf8(charset_, line_, out);
+    line_.clear();
+}
+
+void CharsetDecoder::finish(std::string* out) {
+    if (mode_ == Mode::foreign) flushLine(out);
+}
+
+// ---- HtmlText ----------------------------------------------------------------------
+
+void HtmlText::feed(std::string_view html, std::string* out) {
+    size_t i = 0;
+    while (i < html.size()) {
+        if (state_ == State::text) {
+            size_t j = i;
+            while (j < html.size() && html[j] != '<' && html[j] != '&' && !isHtmlSpace(html[j])) ++j;
+            if (j > i) {
+                visible(html.substr(i, j - i), out);
+                i = j;
+                continue;
+            }
+        }
+        byte(html[i++], out);
+    }
+}
+
+void HtmlText::visible(std::string_view text, std::string* out) {
+    if (pendingSpace_ && last_ == Last::text) out->push_back(' ');
+    pendingSpace_ = false;
+    out->append(text);
+    last_ = Last::text;
+    breaks_ = 0;
+}
+
+void HtmlText::space() { pendingSpace_ = true; }
+
+void HtmlText::lineBreaks(Break kind, std::string* out) {
+    int count = 1;
+    if (kind == Break::block) count = 1 - breaks_;
+    if (kind == Break::paragraph) count = 2 - breaks_;
+    for (int k = 0; k < count; ++k) out->push_back('\n');
+    if (count > 0) {
+        breaks_ += count;
+        last_ = Last::lineBreak;
+    }
+    pendingSpace_ = false;
+}
+
+void HtmlText::endOfTag(std::string* out) {
+    state_ = State::text;
+    switch (tagKind(name_)) {
+    case TagKind::raw:
+        if (!endTag_) {
+            raw_ = name_;
+            rawMatched_ = 0;
+            state_ = State::rawText;
+        }
+        break;
+    case TagKind::lineBreak:
+        lineBreaks(Break::line, out);
+        break;
+    case TagKind::paragraph:
+        lineBreaks(Break::paragraph, out);
+        break;
+    case TagKind::block:
+        lineBreaks(Break::block, out);
+        break;
+    case TagKind::cell:
+        space();
+        break;
+    case TagKind::none:
+        break;
+    }
+}
+
+void HtmlText::entityDone(bool semicolon, std::string* out) {
+    char32_t cp = 0;
+    bool known = numericEntity(entity_, &cp);
+    if (!known && lookUpEntity(entity_, &cp)) {
+        // Without its ";" only a name of the old Latin-1 set counts, as in browsers.
+        known = semicolon || cp < 0x100;
+    }
+    state_ = State::text;
+    if (!known) {
+        std::string literal = "&" + entity_;
+        if (semicolon) literal += ';';
+        visible(literal, out);
+        return;
+    }
+    if (cp == 0xA0) {  // a no-break space: a space that is never merged with others
+        visible(" ", out);
+    } else if (cp != 0xAD) {  // a soft hyphen shows nothing
+        std::string utf8;
+        appendUtf8(&utf8, cp);
+        visible(utf8, out);
+    }
+}
+
+void HtmlText::byte(char c, std::string* out) {
+    switch (state_) {
+    case State::text:
+        if (c == '<') {
+            state_ = State::tagOpen;
+        } else if (c == '&') {
+            entity_.clear();
+            state_ = State::entity;
+        } else if (isHtmlSpace(c)) {
+            space();
+        } else {
+            visible(std::string_view(&c, 1), out);
+        }
+        break;
+    case State::tagOpen:
+        if (isAlpha(c)) {
+            name_.assign(1, lower(c));
+            endTag_ = false;
+            state_ = State::tagName;
+        } else if (c == '/') {
+            state_ = State::endTagOpen;
+        } else if (c == '!') {
+            state_ = State::markup;
+        } else if (c == '?') {
+            state_ = State::bogus;
+        } else {  // "a < b": a "<" that opens nothing is text
+            state_ = State::text;
+            visible("<", out);
+            byte(c, out);
+        }
+        break;
+    case State::endTagOpen:
+        if (isAlpha(c)) {
+            name_.assign(1, lower(c));
+            endTag_ = true;
+            state_ = State::tagName;
+        } else {
+            state_ = c == '>' ? State::text : State::bogus;
+        }
+        break;
+    case State::tagName:
+        if (c == '>') {
+            endOfTag(out);
+        } else if (isHtmlSpace(c) || c == '/') {
+            state_ = State::inTag;
+        } else if (name_.size() < kTagNameBytes) {
+            name_ += lower(c);  // a longer name is cut, and then matches none known
+        }
+        break;
+    case State::inTag:
+        if (c == '>') {
+            endOfTag(out);
+        } else if (c == '=') {
+            state_ = State::beforeValue;
+        }
+        break;
+    case State::beforeValue:
+        if (c == '"' || c == '\'') {
+            quote_ = c;
+            state_ = State::quoted;
+        } else if (c == '>') {
+            endOfTag(out);
+        } else if (!isHtmlSpace(c)) {
+            state_ = State::unquoted;
+        }
+        break;
+    case State::quoted:
+        if (c == quote_) state_ = State::inTag;
+        break;
+    case State::unquoted:
+        if (c == '>') {
+            endOfTag(out);
+        } else if (isHtmlSpace(c)) {
+            state_ = State::inTag;
+        }
+        break;
+    case State::markup:  // after "<!"
+        state_ = c == '-' ? State::markupDash : c == '>' ? State::text : State::bogus;
+        break;
+    case State::markupDash:  // after "<!-"
+        if (c == '-') {
+            dashes_ = 0;
+            state_ = State::comment;
+        } else {
+            state_ = c == '>' ? State::text : State::bogus;
+        }
+        break;
+    case State::comment:
+        if (c == '-') {
+            ++dashes_;
+        } else if (c == '>' && dashes_ >= 2) {
+            state_ = State::text;
+        } else {
+            dashes_ = 0;
+        }
+        break;
+    case State::bogus:
+        if (c == '>') state_ = State::text;
+        break;
+    case State::entity:
+        if ((isAlpha(c) || isDigit(c) || (c == '#' && entity_.empty())) && entity_.size() < kEntityBytes) {
+            entity_ += c;
+        } else if (c == ';') {
+            entityDone(true, out);
+        } else {
+            entityDone(false, out);
+            byte(c, out);
+        }
+        break;
+    case State::rawText: {
+        // Dropped up to "</" + the element's name + white space, "/" or ">".
+        const size_t full = 2 + raw_.size();
+        if (rawMatched_ == full) {
+            if (isHtmlSpace(c) || c == '/' || c == '>') {
+                name_ = raw_;
+                endTag_ = true;
+                raw_.clear();
+                state_ = State::inTag;
+                if (c == '>') endOfTag(out);
+                break;
+            }
+            rawMatched_ = 0;
+        }
+        const char want = rawMatched_ == 0 ? '<' : rawMatched_ == 1 ? '/' : raw_[rawMatched_ - 2];
+        if (lower(c) == want) {
+            ++rawMatched_;
+        } else {
+            rawMatched_ = c == '<' ? 1 : 0;
+        }
+        break;
+    }
+    }
+}
+
+void HtmlText::finish(std::string* out) {
+    if (state_ == State::tagOpen) {
+        visible("<", out);
+    } else if (state_ == State::entity) {
+        entityDone(false, out);
+    }
+    state_ = State::text;
+}
+
+// ---- PreviewSink -------------------------------------------------------------------
+
+namespace {
+
+// The length of the UTF-8 sequence that lead begins, 0 when it begins none.
+size_t sequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether b may follow what the sequence holds so far (no overlong form, no surrogate,
+// nothing past U+10FFFF).
+bool continues(const std::string& sequence, unsigned char b) {
+    if (b < 0x80 || b > 0xBF) return false;
+    if (sequence.size() != 1) return true;
+    switch (static_cast<unsigned char>(sequence[0])) {
+    case 0xE0: return b >= 0xA0;
+    case 0xED: return b <= 0x9F;
+    case 0xF0: return b >= 0x90;
+    case 0xF4: return b <= 0x8F;
+    default: return true;
+    }
+}
+
+// Printable ASCII that safeText copies as it is.
+bool isPlain(unsigned char b) { return b > 0x20 && b < 0x7F && b != '\\'; }
+
+}  // namespace
+
+void PreviewSink::append(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && !cut_) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (sequenceLength_ > 0) {
+            if (!continues(sequence_, b)) {
+                invalidSequence();  // and b is looked at again, on its own
+                continue;
+            }
+            sequence_ += static_cast<char>(b);
+            ++i;
+            if (sequence_.size() == sequenceLength_) {
+                character(sequence_);
+                sequence_.clear();
+                sequenceLength_ = 0;
+            }
+            continue;
+        }
+        if (isPlain(b)) {
+            // A run of plain ASCII: the first character makes room (and writes the white
+            // space before it), the rest are copied while they fit.
+            size_t j = i + 1;
+            while (j < text.size() && isPlain(static_cast<unsigned char>(text[j]))) ++j;
+            character(text.substr(i, 1));
+            ++i;
+            if (cut_) break;
+            const size_t take = std::min(j - i, kPreviewCharacters - characters_);
+            text_.append(text.data() + i, take);
+            characters_ += take;
+            i += take;
+            if (i < j) cut_ = true;
+            continue;
+        }
+        if (b < 0x80) {
+            character(text.substr(i, 1));
+            ++i;
+            continue;
+        }
+        const size_t length = sequenceLength(b);
+        if (length == 0) {
+            character(text.substr(i, 1));  // shown as an escape
+        } else {
+            sequence_.assign(1, static_cast<char>(b));
+            sequenceLength_ = length;
+        }
+        ++i;
+    }
+}
+
+void PreviewSink::invalidSequence() {
+    // Each byte on its own, as safeText shows them: escapes.
+    const std::string bytes = sequence_;
+    sequence_.clear();
+    sequenceLength_ = 0;
+    for (const char c : bytes) character(std::string_view(&c, 1));
+}
+
+void PreviewSink::character(std::string_view unit) {
+    if (cut_) return;
+    if (unit.size() == 1) {
+        const char c = unit[0];
+        if (c == '\r') return;
+        if (c == '\n') {
+            // The blanks before a line end go; at most two line ends in a row.
+            while (!pendingSpace_.empty() && pendingSpace_.back() != '\n') pendingSpace_.pop_back();
+            spaceOverflow_ = false;
+            if (std::count(pendingSpace_.begin(), pendingSpace_.end(), '\n') < 2) pendingSpace_ += '\n';
+            return;
+        }
+        if (c == ' ' || c == '\t') {
+            if (pendingSpace_.size() < kPreviewCharacters) {
+                pendingSpace_ += c;
+            } else {
+                spaceOverflow_ = true;  // more than could ever fit before the next character
+            }
+            return;
+        }
+    }
+    escaped_.clear();
+    tools::appendSafeText(escaped_, unit);
+    // An escape is ASCII and counts as its characters; a character shown as it is, one.
+    const size_t width = std::string_view(escaped_) == unit ? 1 : escaped_.size();
+    std::string_view space = pendingSpace_;
+    if (text_.empty()) {
+        const size_t lastBreak = space.rfind('\n');
+        if (lastBreak != std::string_view::npos) space.remove_prefix(lastBreak + 1);
+    }
+    if (spaceOverflow_ || characters_ + space.size() + width > kPreviewCharacters) {
+        cut_ = true;
+        return;
+    }
+    text_.append(space);
+    characters_ += space.size();
+    pendingSpace_.clear();
+    text_.append(escaped_);
+    characters_ += width;
+}
+
+void PreviewSink::finish() {
+    if (sequenceLength_ > 0) invalidSequence();
+    pendingSpace_.clear();  // white space at the end is not shown
+    spaceOverflow_ = false;
+}
+
+}  // namespace mime
+}  // namespace report
+}  // namespace brindlow

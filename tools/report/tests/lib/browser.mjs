@@ -1,0 +1,348 @@
+// The page tests' browser: Debian's chromium, headless, driven by puppeteer-core (which
+// never downloads a browser). Opens a built page from file:// and records everything the
+// tests judge it by: every request (only the page itself, data: and blob: may be asked
+// for; anything else is refused and recorded), console errors, page errors and CSP
+// violations. Also builds pages into the artefacts folder and captures downloads.
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { buildPage } from '../../page/build_page.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const REPORT_TESTS = resolve(here, '..');
+export const FIXTURES = join(REPORT_TESTS, 'fixtures');
+export const CHROMIUM = process.env.BRINDLOW_CHROMIUM || '/usr/bin/chromium';
+export const ARTIFACTS = process.env.BRINDLOW_REPORT_ARTIFACTS || join(tmpdir(), 'brindlow-report-artifacts');
+
+// puppeteer-core from the build tree's node_modules (BRINDLOW_REPORT_NODE_MODULES, which
+// the CTest fixture fills with npm ci), or from an `npm ci` run in tools/report/tests.
+export async function loadPuppeteer() {
+  const dir = process.env.BRINDLOW_REPORT_NODE_MODULES || join(REPORT_TESTS, 'node_modules');
+  const require = createRequire(join(dir, 'anchor.js'));
+  let entry;
+  try {
+    entry = require.resolve('puppeteer-core');
+  } catch (e) {
+    throw new Error('puppeteer-core is not installed in ' + dir + ': run `npm ci` in tools/report/tests ' +
+      '(or set BRINDLOW_REPORT_NODE_MODULES to a node_modules folder that has it)');
+  }
+  const mod = await import(pathToFileURL(entry).href);
+  return mod.default || mod;
+}
+
+export async function launch() {
+  const puppeteer = await loadPuppeteer();
+  const profile = mkdtempSync(join(tmpdir(), 'brindlow-chromium-'));
+  const args = [
+    '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--user-data-dir=' + profile,
+  ];
+  // Chromium's sandbox refuses to start as root; anyone else keeps it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  let browser;
+  try {
+    browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, userDataDir: profile, timeout: 30000 });
+  } catch (e) {
+    rmSync(profile, { recursive: true, force: true });
+    throw new Error('chromium (' + CHROMIUM + ') did not start: ' + e.message);
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try { await close(); } finally { rmSync(profile, { recursive: true, force: true }); }
+  };
+  return browser;
+}
+
+export function fixture(name) {
+  return JSON.parse(readFileSync(join(FIXTURES, name), 'utf8'));
+}
+
+// Writes the page for data (a value or a JSON text) into the artefacts folder.
+export function writePage(name, data, options = {}) {
+  const dir = join(ARTIFACTS, 'pages');
+  mkdirSync(dir, { recursive: true });
+  const file = join(dir, name + '.html');
+  writeFileSync(file, buildPage(data, options));
+  return file;
+}
+
+// Opens a page file. Returns { page, log } where log holds badRequests, consoleErrors,
+// pageErrors and cspViolations.
+export async function openPage(browser, file, { width = 1280, height = 900, timeZone = 'UTC', javaScript = true,
+  beforeLoad = null, colorScheme = null, waitReady = true, context = null } = {}) {
+  const page = await (context || browser).newPage();
+  const log = { badRequests: [], consoleErrors: [], pageErrors: [], cspViolations: [] };
+  const pageUrl = pathToFileURL(file).href;
+  await page.setViewport({ width, height });
+  await page.emulateTimezone(timeZone);
+  if (colorScheme) await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
+  if (!javaScript) await page.setJavaScriptEnabled(false);
+  await page.setRequestInterception(true);
+  page.on('request', (req) => {
+    const url = req.url();
+    if (url === pageUrl || url.startsWith('data:') || url.startsWith('blob:')) {
+      req.continue();
+    } else {
+      log.badRequests.push(url);
+      req.abort('blockedbyclient');
+    }
+  });
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') log.consoleErrors.push(msg.text());
+  });
+  page.on('pageerror', (err) => log.pageErrors.push(String(err && err.message ? err.message : err)));
+  await page.exposeFunction('__brindlowCsp', (v) => log.cspViolations.push(v));
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      window.__brindlowCsp(e.violatedDirective + ' ' + e.blockedURI + ' ' + (e.sample || ''));
+    });
+  });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(pageUrl, { waitUntil: 'load' });
+  if (javaScript && waitReady) {
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true' ||
+      !document.getElementById('notice-loading').hidden, { timeout: 10000 });
+  }
+  return { page, log };
+}
+
+// What a page must never do, whatever was done with it: fails with a list of findings.
+export function problemsOf(log) {
+  const problems = [];
+  for (const u of log.badRequests) problems.push('request: ' + u);
+  for (const t of log.consoleErrors) problems.push('console error: ' + t);
+  for (const t of log.pageErrors) problems.push('page error: ' + t);
+  for (const t of log.cspViolations) problems.push('CSP violation: ' + t);
+  return problems;
+}
+
+// The containers that hold texts from the data.
+export const DATA_CONTAINERS = ['#facts', '#tiles', '#chart', '#reasons', '#domains', '#first-seen', '#first-one', '#chips',
+  '#list-status', '#grid-head', '#rows', '#detail-h', '#detail-body', '#budget-rule', '#leftout-list'];
+
+// Elements that would load, run or style something, found inside the data containers, and
+// any element anywhere with an event-handler attribute or a javascript: URL.
+export async function injectedElements(page) {
+  return page.evaluate((containers) => {
+    const found = [];
+    for (const sel of containers) {
+      const root = document.querySelector(sel);
+      if (!root) continue;
+      for (const e of root.querySelectorAll('img, iframe, frame, script, style, link, meta, base, object, embed, form, video, audio, a[href], [src], [srcdoc], image, use, foreignObject')) {
+        found.push(sel + ' > ' + e.tagName.toLowerCase());
+      }
+    }
+    for (const e of document.querySelectorAll('*')) {
+      for (const a of e.attributes) {
+        if (/^on/i.test(a.name) || /^\s*javascript:/i.test(a.value)) found.push(e.tagName.toLowerCase() + '[' + a.name + ']');
+      }
+    }
+    return found;
+  }, DATA_CONTAINERS);
+}
+
+// Every row of the virtual list, scrolling through it: [{ i, cells }] for messages and
+// { group } for week headers, in the order shown.
+export async function allRows(page) {
+  return page.evaluate(async () => {
+    const vp = document.getElementById('viewport');
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    const seen = new Map();
+    vp.scrollTop = 0;
+    await frame();
+    for (;;) {
+      for (const row of document.querySelectorAll('#rows > .row, #rows > .group')) {
+        const top = row.getBoundingClientRect().top - vp.getBoundingClientRect().top + vp.scrollTop;
+        const key = Math.round(top);
+        if (seen.has(key)) continue;
+        if (row.classList.contains('group')) {
+          seen.set(key, { group: row.textContent });
+        } else {
+          const cells = {};
+          for (const c of row.querySelectorAll('.cell')) cells[c.className.match(/c-(\w+)/)[1]] = c.textContent;
+          seen.set(key, { i: +row.dataset.i, cells });
+        }
+      }
+      if (vp.scrollTop + vp.clientHeight >= vp.scrollHeight - 1) break;
+      vp.scrollTop += Math.max(1, vp.clientHeight - 40);
+      await frame();
+    }
+    vp.scrollTop = 0;
+    return [...seen.entries()].sort((a, b) => a[0] - b[0]).map((e) => e[1]);
+  });
+}
+
+export async function nextFrame(page) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+}
+
+export async function setSearch(page, text) {
+  await page.$eval('#search', (e, v) => {
+    e.value = v;
+    e.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+  await nextFrame(page);
+}
+
+export async function clickChip(page, id) {
+  await page.click('#chips button[data-chip="' + id + '"]');
+  await nextFrame(page);
+}
+
+export async function sortBy(page, col) {
+  await page.click('#grid-head button[data-col="' + col + '"]');
+  await nextFrame(page);
+}
+
+// What the open message view shows.
+async function readView(page) {
+  return page.evaluate(() => {
+    const q = (s) => document.querySelector('#detail-body ' + s);
+    const facts = {};
+    for (const dt of document.querySelectorAll('#detail-body dl.d-facts dt')) facts[dt.textContent] = dt.nextElementSibling.textContent;
+    return {
+      open: document.getElementById('detail').open,
+      title: document.getElementById('detail-h').textContent,
+      why: q('.why') && q('.why').textContent,
+      facts,
+      headers: q('pre.headers') && q('pre.headers').textContent,
+      preview: q('pre.preview') && q('pre.preview').textContent,
+      hasSave: Boolean(q('#save-eml')),
+      command: q('textarea.cmd-text') && q('textarea.cmd-text').value,
+      text: document.getElementById('detail-body').textContent,
+    };
+  });
+}
+
+// The list is virtual: a scroll or a resize makes its rows anew, so an element handle
+// taken before the list moves may be gone by the time it is clicked. A row is therefore
+// clicked by place: scroll it to the middle of the list (and the list into the window),
+// let the list draw, check that the row under that point is message i's, then press the
+// mouse there. The rows drawn for a given scroll position always sit at the same places,
+// so a redraw between the check and the press cannot move the target.
+async function rowPoint(page, i) {
+  return page.evaluate(async (i) => {
+    const vp = document.getElementById('viewport');
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    const sel = '#rows > .row[data-i="' + i + '"]';
+    if (!document.querySelector(sel)) {
+      vp.scrollTop = 0;
+      await frame();
+      while (!document.querySelector(sel)) {
+        if (vp.scrollTop + vp.clientHeight >= vp.scrollHeight - 1) return { error: 'no row for message ' + i };
+        vp.scrollTop += vp.clientHeight - 40;
+        await frame();
+      }
+    }
+    const middle = (b) => b.top + b.height / 2;
+    vp.scrollTop += middle(document.querySelector(sel).getBoundingClientRect()) - middle(vp.getBoundingClientRect());
+    await frame();
+    const row = document.querySelector(sel);
+    if (!row) return { error: 'message ' + i + ' left the list while it scrolled' };
+    row.scrollIntoView({ block: 'nearest', inline: 'nearest' });  // the window only: the row is inside the list's view
+    await frame();
+    const b = document.querySelector(sel).getBoundingClientRect();
+    const x = Math.min(b.left + 40, (b.left + b.right) / 2);
+    const y = middle(b);
+    const hit = document.elementFromPoint(x, y);
+    const under = hit && hit.closest('.row');
+    if (!under || under.dataset.i !== String(i)) {
+      return { error: 'the row of message ' + i + ' is covered at (' + x + ', ' + y + ') by ' + (hit ? hit.tagName : 'nothing') };
+    }
+    return { x, y };
+  }, i);
+}
+
+// Opens message i's view by clicking its row, waits until the view is open and returns
+// what it shows.
+export async function openMessage(page, i) {
+  if (await page.$eval('#detail', (d) => d.open)) throw new Error('a message view is open already: close it first');
+  const at = await rowPoint(page, i);
+  if (at.error) throw new Error(at.error);
+  await page.mouse.click(at.x, at.y);
+  await page.waitForFunction(() => document.getElementById('detail').open, { timeout: 10000 });
+  return readView(page);
+}
+
+// Opens every listed message's view in turn, top to bottom, calling check(i, view) with
+// the view open; closes it after.
+export async function visitMessages(page, check) {
+  await page.evaluate(() => { document.getElementById('viewport').scrollTop = 0; });
+  await nextFrame(page);
+  const done = new Set();
+  for (;;) {
+    const visible = await page.$$eval('#rows > .row', (rs) => {
+      const vp = document.getElementById('viewport').getBoundingClientRect();
+      return rs.filter((r) => { const b = r.getBoundingClientRect(); return b.top >= vp.top && b.bottom <= vp.bottom; })
+        .map((r) => +r.dataset.i);
+    });
+    for (const i of visible) {
+      if (done.has(i)) continue;
+      done.add(i);
+      await page.$eval('#rows > .row[data-i="' + i + '"]', (r) => r.click());
+      await check(i, await readView(page));
+      await page.$eval('#detail-close', (b) => b.click());
+    }
+    const end = await page.evaluate(() => {
+      const vp = document.getElementById('viewport');
+      if (vp.scrollTop + vp.clientHeight >= vp.scrollHeight - 1) return true;
+      vp.scrollTop += vp.clientHeight - 40;
+      return false;
+    });
+    if (end) break;
+    await nextFrame(page);
+  }
+  return done;
+}
+
+export async function closeMessage(page) {
+  await page.click('#detail-close');
+  await page.waitForFunction(() => !document.getElementById('detail').open, { timeout: 10000 });
+}
+
+// Downloads go to a fresh folder. Chromium lets a page download one file and then asks
+// the person before it lets the same site download more (and, headless, nobody answers),
+// so each download is made in a browser context of its own: context() gives a fresh one
+// whose downloads are captured; next() waits for the next completed download and gives
+// { name, bytes }.
+export async function captureDownloads(browser) {
+  const dir = mkdtempSync(join(tmpdir(), 'brindlow-download-'));
+  const session = await browser.target().createCDPSession();
+  const names = new Map();
+  const waiting = [];
+  const done = [];
+  const contexts = [];
+  session.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
+  session.on('Browser.downloadProgress', (e) => {
+    if (e.state !== 'completed' && e.state !== 'canceled') return;
+    const result = e.state === 'completed'
+      ? { name: names.get(e.guid), bytes: readFileSync(join(dir, e.guid)) }
+      : { name: names.get(e.guid), canceled: true };
+    if (waiting.length) waiting.shift()(result); else done.push(result);
+  });
+  return {
+    dir,
+    async context() {
+      const context = await browser.createBrowserContext();
+      contexts.push(context);
+      await session.send('Browser.setDownloadBehavior', {
+        behavior: 'allowAndName', browserContextId: context.id, downloadPath: dir, eventsEnabled: true,
+      });
+      return context;
+    },
+    next(timeout = 10000) {
+      if (done.length) return Promise.resolve(done.shift());
+      return new Promise((res, rej) => {
+        const t = setTimeout(() => rej(new Error('no download within ' + timeout + ' ms')), timeout);
+        waiting.push((r) => { clearTimeout(t); res(r); });
+      });
+    },
+    async close() {
+      for (const c of contexts) await c.close().catch(() => {});
+      await session.detach().catch(() => {});
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,253 @@
+// The export's target and its files. Called by the export command once to open the
+// target, once per matching copy and once at the end; every copy is read through the
+// exporter's own buffer and written whole under a temporary name before it is named.
+#include "store/export.h"
+
+#include "store/mbox.h"
+#include "store/tree.h"
+
+namespace brindlow {
+namespace store {
+namespace {
+
+using FolderIds = std::set<std::pair<uint64_t, uint64_t>>;
+
+void addFolders(Run& run, const std::string& path, FolderIds& ids) {
+    std::vector<tools::DirEntry> entries;
+    if (!run.env.fs.list(path, &entries).ok()) return;
+    for (const tools::DirEntry& e : entries) {
+        if (e.kind != tools::EntryKind::directory) continue;  // links are not part of the tree
+        const std::string child = tools::joinPath(path, e.name);
+        tools::FileId id;
+        if (run.env.fs.identity(child, &id).ok()) ids.insert({id.volume, id.index});
+        addFolders(run, child, ids);
+    }
+}
+
+std::string numbered(const std::string& base, int n) { return n == 1 ? base : base + "-" + std::to_string(n); }
+
+constexpr int kMostNames = 99;  // <stamp>.eml, <stamp>-2.eml ... <stamp>-99.eml
+
+}  // namespace
+
+bool insideTree(Run& run, const FolderIds& ids, const std::string& path) {
+    for (std::string p = path; !p.empty(); p = parentPath(p)) {
+        tools::FileId id;
+        if (run.env.fs.identity(p, &id).ok() && ids.count({id.volume, id.index}) != 0) return true;
+    }
+    return false;
+}
+
+std::set<std::pair<uint64_t, uint64_t>> treeFolderIds(Run& run) {
+    FolderIds ids;
+    ids.insert({run.root.id.volume, run.root.id.index});
+    addFolders(run, run.root.full, ids);
+    return ids;
+}
+
+Exporter::~Exporter() {
+    if (mboxFile_) mboxFile_->close();
+}
+
+bool Exporter::open() {
+    mbox_ = !run_.options.mbox.empty();
+    const std::string& given = mbox_ ? run_.options.mbox : run_.options.emlDirectory;
+    tools::FileSystem& fs = run_.env.fs;
+    tools::Status s = fs.fullPath(given, &target);
+    if (!s.ok()) {
+        run_.error("\"" + given + "\" cannot be used as a " + (mbox_ ? "file" : "folder") + " name: " + reason(s));
+        return false;
+    }
+    if (insideTree(run_, treeFolderIds(run_), target)) {
+        run_.error(target + " lies inside the configuration folder " + run_.root.full +
+                   " (by its own name, a short name or a link into it): export writes only outside the tree");
+        return false;
+    }
+    chunk_.resize(run_.env.chunkSize == 0 ? 1 : run_.env.chunkSize);
+    tools::FileInfo info;
+    s = fs.info(target, &info);
+    if (mbox_) {
+        if (s.ok()) {
+            run_.error(target + " exists: an existing file is never overwritten");
+            return false;
+        }
+        if (!fs.isNotFound(s)) {
+            run_.error("cannot look at " + target + ": " + reason(s));
+            return false;
+        }
+        partial_ = target + ".partial";
+        s = fs.createNew(partial_, &mboxFile_);
+        if (!s.ok()) {
+            tools::FileInfo there;
+            if (fs.info(partial_, &there).ok())
+                run_.error(partial_ + " exists (left by an export that was cut short?): remove it, or export to "
+                                      "another file");
+            else
+                run_.error("cannot create " + partial_ + ": " + reason(s));
+            return false;
+        }
+        mboxWriter_ = std::make_unique<BufferedWriter>(*mboxFile_);
+        return true;
+    }
+    if (s.ok()) {
+        if (info.kind == tools::EntryKind::file || info.kind == tools::EntryKind::other) {
+            run_.error(target + " is a file, not a folder");
+            return false;
+        }
+        return true;
+    }
+    if (!fs.isNotFound(s)) {
+        run_.error("cannot look at " + target + ": " + reason(s));
+        return false;
+    }
+    s = fs.makeDirectory(target);
+    if (!s.ok()) {
+        run_.error("cannot make the folder " + target + ": " + reason(s));
+        return false;
+    }
+    return true;
+}
+
+void Exporter::dropPartial(const std::string& path, const std::string& why) {
+    const tools::Status s = run_.env.fs.remove(path);
+    if (s.ok()) run_.error(why + "; the partial file was removed");
+    else run_.error(why + "; the partial file " + path + " is left (it cannot be removed: " + reason(s) + ")");
+}
+
+Exporter::Result Exporter::exportCopy(const std::string& copyPath, const std::string& shown, const StoreStamp& stamp,
+                                      const WeekName& week) {
+    if (!usable_) {
+        ++failed;
+        return Result::failed;
+    }
+    std::unique_ptr<tools::ReadableFile> copy;
+    const tools::Status s = run_.env.fs.openRead(copyPath, &copy);
+    if (!s.ok()) {
+        ++failed;
+        run_.error(shown + " cannot be read: " + reason(s) + "; not exported");
+        return Result::failed;
+    }
+    return mbox_ ? exportMbox(*copy, shown, stamp, week) : exportEml(*copy, shown, stamp);
+}
+
+Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp) {
+    tools::FileSystem& fs = run_.env.fs;
+    const std::string base = formatStamp(stamp);
+    std::string partial;
+    std::unique_ptr<tools::WritableFile> file;
+    tools::Status s;
+    for (int n = 1; n <= kMostNames && !file; ++n) {
+        partial = tools::joinPath(target, numbered(base, n) + ".eml.partial");
+        tools::FileInfo there;
+        if (fs.info(partial, &there).ok()) continue;
+        s = fs.createNew(partial, &file);
+        if (!s.ok()) break;
+    }
+    if (!file) {
+        ++failed;
+        run_.error("cannot create " + partial + " for " + shown + ": " + (s.ok() ? "every name is taken" : reason(s)));
+        return Result::failed;
+    }
+    for (;;) {
+        size_t got = 0;
+        s = copy.read(chunk_.data(), chunk_.size(), &got);
+        if (!s.ok()) {
+            file->close();
+            ++failed;
+            dropPartial(partial, shown + " could not be read to its end: " + reason(s) + "; not exported");
+            return Result::failed;
+        }
+        if (got == 0) break;
+        if (run_.stopRequested()) {
+            file->close();
+            dropPartial(partial, "stopped by Ctrl-C while exporting " + shown);
+            return Result::stopped;
+        }
+        s = file->write(std::string_view(chunk_.data(), got));
+        if (!s.ok()) {
+            file->close();
+            ++failed;
+            dropPartial(partial, "cannot write " + partial + ": " + reason(s) + "; " + shown + " not exported");
+            return Result::failed;
+        }
+    }
+    s = file->close();
+    if (!s.ok()) {
+        ++failed;
+        dropPartial(partial, "cannot finish " + partial + ": " + reason(s) + "; " + shown + " not exported");
+        return Result::failed;
+    }
+    for (int n = 1; n <= kMostNames; ++n) {
+        const std::string final = tools::joinPath(target, numbered(base, n) + ".eml");
+        tools::FileInfo there;
+        if (fs.info(final, &there).ok()) continue;  // an existing file is never overwritten
+        s = fs.rename(partial, final);
+        if (s.ok()) {
+            ++exported;
+            return Result::exported;
+        }
+        break;
+    }
+    ++failed;
+    run_.error(shown + " was written whole to " + partial + ", which cannot be given its name " + base +
+               ".eml: " + (s.ok() ? "every name is taken" : reason(s)));
+    return Result::failed;
+}
+
+Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp,
+                                      const WeekName& week) {
+    BufferedWriter& out = *mboxWriter_;
+    MboxMessage message(stamp, week, out);
+    ++messages_;
+    uint64_t bytes = 0;
+    Result result = Result::exported;
+    for (;;) {
+        size_t got = 0;
+        const tools::Status s = copy.read(chunk_.data(), chunk_.size(), &got);
+        if (!s.ok()) {
+            message.finish();
+            ++failed;
+            result = Result::failed;
+            run_.error(shown + " could not be read to its end: " + reason(s) + "; the mbox holds its first " +
+                       std::to_string(bytes) + " bytes as message " + std::to_string(messages_));
+            break;
+        }
+        if (got == 0) {
+            message.finish();
+            break;
+        }
+        bytes += got;
+        message.feed(std::string_view(chunk_.data(), got));
+        if (!out.status().ok()) break;
+    }
+    if (!out.status().ok()) {
+        run_.error("cannot write " + partial_ + ": " + reason(out.status()));
+        usable_ = false;
+        if (result != Result::failed) ++failed;
+        return Result::failed;
+    }
+    if (result == Result::exported) ++exported;
+    return result;
+}
+
+bool Exporter::finish() {
+    if (!mbox_) return true;
+    tools::Status s = mboxWriter_->flush();
+    const tools::Status closed = mboxFile_->close();
+    mboxFile_.reset();
+    if (s.ok()) s = closed;
+    if (!usable_ || !s.ok()) {
+        usable_ = false;
+        dropPartial(partial_, "the mbox could not be written whole" + (s.ok() ? std::string() : ": " + reason(s)));
+        return false;
+    }
+    s = run_.env.fs.rename(partial_, target);
+    if (!s.ok()) {
+        run_.error("the mbox is complete in " + partial_ + " but cannot be named " + target + ": " + reason(s));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace store
+}  // namespace brindlow

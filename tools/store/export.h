@@ -1,0 +1,72 @@
+// Where export writes: one mbox file or a folder of .eml files, never inside the tree
+// (judged by file identity, not by the path's text, so a short name or a link into the
+// tree is refused too), never over an existing file, and never a half-written file
+// under its final name: each file is written under a temporary name ending in
+// ".partial" in the target folder and renamed when it is complete; on Ctrl-C or a
+// failure the partial file is removed, or named in the message when it cannot be.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/file_system.h"
+#include "store/run.h"
+#include "store/stamp.h"
+#include "store/writer.h"
+
+namespace brindlow {
+namespace store {
+
+// The identities of the tree's folders: the configuration folder and every folder below
+// it (links are not entered). A set node a folder: 16 bytes of identity and about 24 of
+// the set's own.
+std::set<std::pair<uint64_t, uint64_t>> treeFolderIds(Run& run);
+
+// Whether path (absolute), the folder it would be made in, or any folder above, is one
+// of the folders ids holds, by identity. Export's target and the report's --out.
+bool insideTree(Run& run, const std::set<std::pair<uint64_t, uint64_t>>& ids, const std::string& path);
+
+class Exporter {
+public:
+    enum class Result { exported, failed, stopped };
+
+    explicit Exporter(Run& run) : run_(run) {}
+    ~Exporter();
+
+    // Checks the target against the tree and makes ready to write; false (the reason
+    // written, nothing made) when it is refused.
+    bool open();
+    // One copy: copyPath to read, shown its place for messages.
+    Result exportCopy(const std::string& copyPath, const std::string& shown, const StoreStamp& stamp,
+                      const WeekName& week);
+    // False once writing the mbox failed: nothing more can be exported.
+    bool usable() const { return usable_; }
+    // Ends the export: the mbox closed and given its name. False (reason written) when
+    // that failed; the messages then say where the partial file is.
+    bool finish();
+
+    uint64_t exported = 0, failed = 0;
+    std::string target;  // the mbox file or the .eml folder, absolute
+
+private:
+    Result exportEml(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp);
+    Result exportMbox(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp,
+                      const WeekName& week);
+    void dropPartial(const std::string& path, const std::string& why);
+
+    Run& run_;
+    bool mbox_ = false;
+    bool usable_ = true;
+    std::string partial_;  // the mbox's temporary name
+    uint64_t messages_ = 0;  // messages begun in the mbox
+    std::unique_ptr<tools::WritableFile> mboxFile_;
+    std::unique_ptr<BufferedWriter> mboxWriter_;
+    std::vector<char> chunk_;  // the export's own read buffer
+};
+
+}  // namespace store
+}  // namespace brindlow

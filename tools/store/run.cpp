@@ -1,0 +1,188 @@
+// The store tool's program logic but for main: the command line, help and version, and
+// what the commands share (the configuration folder, its settings, the output). Called
+// once per run by store_main.cpp, and by the native tests over the in-memory file system.
+#include "store/run.h"
+
+#include "common/safe_text.h"
+#include "store/tree.h"
+#include "common/version.h"
+
+namespace brindlow {
+namespace store {
+
+namespace {
+
+constexpr size_t kPrintBuffer = 16u << 10;
+
+}  // namespace
+
+std::string reason(const tools::Status& status) {
+    std::string text = status.osText();
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    if (status.osCode() != 0) {
+        if (text.empty()) return "error " + std::to_string(status.osCode());
+        return text + " (error " + std::to_string(status.osCode()) + ")";
+    }
+    if (!text.empty()) return text;
+    return status.message().empty() ? std::string("failed") : status.message();
+}
+
+std::string counted(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string parentPath(const std::string& path) {
+    size_t end = path.size();
+    while (end > 0 && (path[end - 1] == '\\' || path[end - 1] == '/')) --end;
+    if (end == 0) return std::string();
+    const size_t cut = path.find_last_of("\\/", end - 1);
+    if (cut == std::string::npos) return std::string();
+    std::string parent = path.substr(0, cut);
+    if (parent.size() == 2 && parent[1] == ':') parent += '\\';
+    if (parent.empty() || parent == "\\" || parent == "\\\\") return std::string();
+    return parent;
+}
+
+void Run::print(std::string_view text) {
+    pending_.append(text);
+    if (pending_.size() >= kPrintBuffer) flush();
+}
+
+void Run::flush() {
+    if (pending_.empty()) return;
+    env.console.out(pending_);
+    pending_.clear();
+}
+
+void Run::error(std::string_view line) {
+    flush();
+    std::string text = "brindlow-store: ";
+    text.append(line);
+    text += '\n';
+    env.console.err(text);
+}
+
+bool Run::resolveRoot() {
+    const std::string& given = options.directory;
+    tools::Status s = env.fs.fullPath(given, &root.full);
+    if (!s.ok()) {
+        error("the configuration folder \"" + given + "\" cannot be used: " + reason(s));
+        return false;
+    }
+    tools::FileInfo info;
+    s = env.fs.info(root.full, &info);
+    if (!s.ok()) {
+        if (env.fs.isNotFound(s))
+            error("the configuration folder " + given + " cannot be found (" + reason(s) + ")");
+        else
+            error("the configuration folder " + given + " cannot be looked at: " + reason(s));
+        return false;
+    }
+    if (info.kind == tools::EntryKind::file) {
+        error(given + " is a file, not a configuration folder");
+        return false;
+    }
+    if (info.kind == tools::EntryKind::other) {
+        error(given + " is not a folder");
+        return false;
+    }
+    s = env.fs.identity(root.full, &root.id);
+    if (!s.ok()) {
+        error("the configuration folder " + given + " cannot be opened: " + reason(s));
+        return false;
+    }
+    std::optional<std::string> name = env.system.pluginName(root.full);
+    if (!name) {
+        error("the configuration folder " + root.full +
+              " has characters that the system code page cannot name: the plug-in, which names its "
+              "files in that code page, cannot have written a tree there");
+        return false;
+    }
+    root.pluginPrefix = *name;
+    if (root.pluginPrefix.empty() || (root.pluginPrefix.back() != '\\' && root.pluginPrefix.back() != '/'))
+        root.pluginPrefix += '\\';
+    return true;
+}
+
+void Run::loadSettings() {
+    std::string module = options.dll.empty() ? env.system.defaultDllPath() : options.dll;
+    if (!options.dll.empty()) {
+        std::string full;
+        if (env.fs.fullPath(options.dll, &full).ok()) module = full;
+    }
+    std::unique_ptr<Os> os = env.system.settingsOs(module);
+    store::loadSettings(*os, root.pluginPrefix, &settings);
+    moduleShown_ = module;
+}
+
+std::string Run::settingsSource() const {
+    if (!settings.path.empty()) return env.system.fromPluginName(settings.path);
+    return "no config.dat in " + root.full + " and no default_config.dat beside " + moduleShown_ +
+           ": the defaults apply";
+}
+
+bool Run::listWeeks(std::vector<WeekFolder>* weeks, std::vector<tools::DirEntry>* others) {
+    std::vector<tools::DirEntry> entries;
+    tools::Status s = env.fs.list(root.full, &entries);
+    if (!s.ok()) {
+        error(root.full + " cannot be listed: " + reason(s));
+        return false;
+    }
+    for (tools::DirEntry& e : entries) {
+        WeekName week{};
+        const bool isWeek = e.kind == tools::EntryKind::directory &&
+                            classifyTopEntry(e.name, true, &week) == TopEntry::week;
+        if (isWeek) {
+            weeks->push_back(WeekFolder{week, e.name, tools::joinPath(root.full, e.name)});
+        } else if (others != nullptr) {
+            others->push_back(std::move(e));
+        }
+    }
+    return true;
+}
+
+namespace {
+
+int printVersion(Run& run) {
+    std::string dll = run.options.dll.empty() ? run.env.system.defaultDllPath() : run.options.dll;
+    if (!run.options.dll.empty()) {
+        std::string full;
+        if (run.env.fs.fullPath(run.options.dll, &full).ok()) dll = full;
+    }
+    run.print(tools::versionReport("brindlow-store", dll, run.env.system.dllVersion(dll)));
+    return tools::kExitOk;
+}
+
+}  // namespace
+
+int runStore(const std::vector<std::string>& args, StoreEnv& env) {
+    StoreOptions options;
+    std::string text;
+    const Parsed parsed = parseStoreCommandLine(args, &options, &text);
+    Run run(env, options);
+    switch (parsed) {
+    case Parsed::help: run.print(text); return tools::kExitOk;
+    case Parsed::version: return printVersion(run);
+    case Parsed::refused:
+        if (args.empty()) {
+            env.console.err(usageText());
+        } else {
+            run.error(text);
+            env.console.err("brindlow-store --help shows the commands and their options\n");
+        }
+        return tools::kExitUsage;
+    case Parsed::run: break;
+    }
+    switch (options.command) {
+    case Command::verify: return runVerify(run);
+    case Command::search:
+    case Command::exportMessages: return runFind(run);
+    case Command::prune: return runPrune(run);
+    case Command::report: return runReport(run);
+    }
+    return tools::kExitUsage;
+}
+
+}  // namespace store
+}  // namespace brindlow

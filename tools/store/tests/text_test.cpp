@@ -1,0 +1,170 @@
+// Readable texts: encoded words decoded through a small table of charsets (the Windows
+// code pages stand behind the same interface), everything undecodable kept as stored;
+// the From's display name decoded, its address not; CSV fields quoted, escaped and
+// kept from being formulas; case-blind search; UTF-8 prefixes.
+#include "store/text.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "support/test_text.h"
+
+namespace brindlow {
+namespace store {
+namespace {
+
+using testing_support::caseName;
+using testing_support::show;
+
+using test::TableCharsets;
+
+struct DecodeCase {
+    const char* name;
+    const char* stored;
+    const char* want;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"plain text unchanged", "You have won a prize", "You have won a prize"},
+    {"Q with underscores and escapes", "=?utf-8?Q?Caf=C3=A9_au_lait?=", "Caf\xC3\xA9 au lait"},
+    {"B with padding", "=?UTF-8?B?Q2Fmw6k=?=", "Caf\xC3\xA9"},
+    {"letters of encoding and escapes in small letters", "=?ISO-8859-1?q?caf=e9?=", "caf\xC3\xA9"},
+    {"blanks between two words dropped", "=?utf-8?Q?a?= \t =?utf-8?Q?b?=", "ab"},
+    {"blank between a word and text kept", "=?utf-8?Q?a?= b", "a b"},
+    {"text before a word kept", "Re: =?utf-8?Q?x?=", "Re: x"},
+    {"character split between two words", "=?utf-8?B?ww==?= =?utf-8?B?qQ==?=", "\xC3\xA9"},
+    {"neighbouring words of different charsets", "=?iso-8859-1?Q?=E9?= =?utf-8?Q?=C3=A9?=", "\xC3\xA9\xC3\xA9"},
+    {"language suffix of the charset", "=?utf-8*en?Q?hi?=", "hi"},
+    {"empty encoded text", "=?utf-8?Q?" "?=", ""},
+    {"trailing blanks after a word kept", "=?utf-8?Q?a?=  ", "a  "},
+    {"unknown charset shown as stored", "=?x-bogus?Q?abc?=", "=?x-bogus?Q?abc?="},
+    {"bad Q escape shown as stored", "=?utf-8?Q?a=ZZ?=", "=?utf-8?Q?a=ZZ?="},
+    {"bad B letters shown as stored", "=?utf-8?B?!!!!?=", "=?utf-8?B?!!!!?="},
+    {"B of a length no encoder writes", "=?utf-8?B?QUJDR?=", "=?utf-8?B?QUJDR?="},
+    {"bytes the charset refuses shown as stored", "=?utf-8?Q?=FF?=", "=?utf-8?Q?=FF?="},
+    {"joined run the charset refuses shown whole as stored", "=?utf-8?Q?=C3?= =?utf-8?Q?=28?=",
+     "=?utf-8?Q?=C3?= =?utf-8?Q?=28?="},
+    {"bad word between good ones keeps its blanks", "=?utf-8?Q?a?= =?utf-8?Q?=ZZ?= =?utf-8?Q?b?=",
+     "a =?utf-8?Q?=ZZ?= b"},
+    {"word cut off by a column width", "Offer =?utf-8?Q?Caf=C3", "Offer =?utf-8?Q?Caf=C3"},
+    {"blank inside a word makes it text", "=?utf-8?Q?a b?=", "=?utf-8?Q?a b?="},
+    {"unknown encoding letter", "=?utf-8?X?abc?=", "=?utf-8?X?abc?="},
+    {"8-bit text in the local code page", "caf\xE9", "caf\xC3\xA9"},
+    {"8-bit text that is UTF-8 already", "caf\xC3\xA9", "caf\xC3\xA9"},
+    {"lone =? at the end", "a =?", "a =?"},
+};
+
+class Decode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, GivesReadableText) {
+    const DecodeCase& c = GetParam();
+    TableCharsets charsets;
+    std::string out;
+    decodeHeaderText(c.stored, charsets, &out);
+    EXPECT_EQ(out, std::string(c.want)) << "got " << show(out) << ", want " << show(c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+// A run of words as long as the whole text is decoded in one piece, whatever its
+// length: no scratch of a fixed size cuts it.
+TEST(Decode, LongRunsOfWordsAreJoinedWhole) {
+    TableCharsets charsets;
+    std::string stored, want;
+    for (int i = 0; i < 2000; ++i) {
+        stored += "=?utf-8?B?w6k=?= ";  // one "é" a word
+        want += "\xC3\xA9";
+    }
+    std::string out;
+    decodeHeaderText(stored, charsets, &out);
+    EXPECT_EQ(out, want + " ");
+    // A character split between words 1999 words apart from the run's start.
+    std::string split;
+    for (int i = 0; i < 1999; ++i) split += "=?utf-8?Q?a?=";
+    split += "=?utf-8?Q?=C3?==?utf-8?Q?=A9?=";
+    out.clear();
+    decodeHeaderText(split, charsets, &out);
+    EXPECT_EQ(out, std::string(1999, 'a') + "\xC3\xA9");
+}
+
+struct FromCase {
+    const char* name;
+    const char* stored;
+    const char* want;
+};
+
+const FromCase kFromCases[] = {
+    {"display name in Q", "=?utf-8?Q?Caf=C3=A9_Owner?= <cafe@example.org>", "Caf\xC3\xA9 Owner <cafe@example.org>"},
+    {"display name in B, latin-1", "=?iso-8859-1?B?Suly9G1l?= <j@example.org>", "J\xC3\xA9r\xC3\xB4me <j@example.org>"},
+    {"an encoded word inside the address is left as stored", "x <=?utf-8?Q?admin?=@bank.example>",
+     "x <=?utf-8?Q?admin?=@bank.example>"},
+    {"no address: the whole value is decoded", "=?utf-8?Q?Ann?=", "Ann"},
+    {"address alone", "<ann@example.org>", "<ann@example.org>"},
+    {"undecodable display name as stored", "=?x-bogus?Q?abc?= <a@b>", "=?x-bogus?Q?abc?= <a@b>"},
+};
+
+TEST(DecodeFrom, DecodesTheDisplayNameOnly) {
+    TableCharsets charsets;
+    for (const FromCase& c : kFromCases) {
+        std::string out;
+        decodeFromText(c.stored, charsets, &out);
+        EXPECT_EQ(out, c.want) << c.name << ": got " << show(out);
+    }
+}
+
+TEST(Csv, EveryFieldIsQuotedAndEscaped) {
+    struct Row {
+        const char* name;
+        std::string field;
+        bool fromTree;
+        std::string want;
+    } rows[] = {
+        {"plain", "plain", false, "\"plain\""},
+        {"empty", "", true, "\"\""},
+        {"comma", "a,b", true, "\"a,b\""},
+        {"quotes doubled", "say \"hi\"", true, "\"say \"\"hi\"\"\""},
+        {"line ends escaped, never raw", "two\r\nlines", true, "\"two\\x0D\\x0Alines\""},
+        {"escape sequence and bell", "\x1B[2J\x07", true, "\"\\x1B[2J\\x07\""},
+        {"bidi override", "abc\xE2\x80\xAE" "fed", true, "\"abc\\u202Efed\""},
+        {"backslash of the text doubled", "C:\\x", true, "\"C:\\\\x\""},
+        {"invalid byte", "caf\xE9", true, "\"caf\\xE9\""},
+        {"formula from the tree", "=HYPERLINK(\"x\")", true, "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"plus", "+1", true, "\"'+1\""},
+        {"minus", "-1", true, "\"'-1\""},
+        {"at", "@SUM(A1)", true, "\"'@SUM(A1)\""},
+        {"tab first", "\t=1", true, "\"'\t=1\""},
+        {"carriage return first", "\r=1", true, "\"'\\x0D=1\""},
+        {"the tool's own field is never prefixed", "-1", false, "\"-1\""},
+        {"a formula character later is harmless", "a=b", true, "\"a=b\""},
+    };
+    for (const Row& r : rows) {
+        std::string out;
+        appendCsvField(out, r.field, r.fromTree);
+        EXPECT_EQ(out, r.want) << r.name << ": got " << show(out);
+        EXPECT_TRUE(tools::isUtf8(out)) << r.name;
+    }
+}
+
+TEST(Search, LettersMatchWithoutRegardToCaseOtherBytesExactly) {
+    const std::string hay = "Quarterly Report \xC3\xA9t\xC3\xA9";
+    EXPECT_TRUE(containsFolded(hay, "quarterly report"));
+    EXPECT_TRUE(containsFolded(hay, "\xC3\xA9t"));
+    EXPECT_FALSE(containsFolded(hay, "reports"));
+    EXPECT_TRUE(containsFolded(hay, ""));
+    EXPECT_FALSE(containsFolded("ab", "abc"));
+}
+
+TEST(Utf8, PrefixNeverCutsASequence) {
+    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC";
+    EXPECT_EQ(utf8Prefix(text, 2), 3u);
+    EXPECT_EQ(utf8Prefix(text, 4), 7u);
+    EXPECT_EQ(utf8Prefix(text, 10), 7u);
+    EXPECT_EQ(utf8Length(text), 4u);
+}
+
+}  // namespace
+}  // namespace store
+}  // namespace brindlow

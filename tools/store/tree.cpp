@@ -1,0 +1,71 @@
+// The tree's names and the settings' verdict per message kind. Called by the store
+// tool's commands for every directory entry and log line; unknown names are foreign.
+#include "store/tree.h"
+
+#include "config/settings.h"
+
+namespace brindlow {
+namespace store {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool equalsFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+TreeEntry classifyEntry(std::string_view name, bool isDirectory, int depth, StoreStamp* stamp) {
+    if (isDirectory) {
+        const bool dots = name == "." || name == "..";
+        return depth < kDeepestOutputDir && !dots && !name.empty() ? TreeEntry::outputDir : TreeEntry::foreign;
+    }
+    if (equalsFolded(name, "spamlog.log")) return TreeEntry::spamLog;
+    if (equalsFolded(name, "maillog.log")) return TreeEntry::mailLog;
+    const size_t length = name.size();
+    if (length > 4 && equalsFolded(name.substr(length - 4), ".txt")) {
+        StoreStamp s;
+        if (parseStamp(name.substr(0, length - 4), s)) {
+            if (stamp != nullptr) *stamp = s;
+            return TreeEntry::copy;
+        }
+    }
+    return TreeEntry::foreign;
+}
+
+TopEntry classifyTopEntry(std::string_view name, bool isDirectory, WeekName* week) {
+    WeekName w;
+    if (isDirectory && parseWeekName(name, w)) {
+        if (week != nullptr) *week = w;
+        return TopEntry::week;
+    }
+    if (!isDirectory && equalsFolded(name, kSettingsFileName)) return TopEntry::settingsFile;
+    return TopEntry::other;
+}
+
+CopyDue copyDue(const ConfigRecord& settings, bool isSpam, bool isWhitelisted, ResultKind kind) {
+    bool countsAsSpam = isSpam && !isWhitelisted;
+    if (!(countsAsSpam ? settings.quarantineSpam : settings.quarantineNonSpam)) return CopyDue::no;
+    if (!settings.dontQuarantineWlistFrom) return CopyDue::yes;
+    return kind == ResultKind::notWlistFrom ? CopyDue::yes : CopyDue::cannotTell;
+}
+
+bool everyCopyHasLine(const ConfigRecord& settings) {
+    for (int spam = 0; spam < 2; ++spam) {
+        for (int wlistFrom = 0; wlistFrom < 2; ++wlistFrom) {
+            bool copied = (spam ? settings.quarantineSpam : settings.quarantineNonSpam) &&
+                          !(settings.dontQuarantineWlistFrom && wlistFrom);
+            bool logged = (spam ? settings.logSpam : settings.logNonSpam) &&
+                          !(settings.dontLogWlistFrom && wlistFrom);
+            if (copied && !logged) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace store
+}  // namespace brindlow
