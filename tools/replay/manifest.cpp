@@ -89,7 +89,8 @@ public:
         : begin_(begin), furthest_(furthest), counter_(begin) {}
 
     std::map<std::string, int> keyLines, valueLines;
-    std::string duplicate;  // the first field given twice in one object
+    bool hasDuplicate = false;  // a field given twice in one object: the first such
+    std::string duplicate;      // its path, which is "" for an empty top-level name
     int duplicateLine = 0;
     std::string syntaxError;
     int syntaxLine = 0;
@@ -124,7 +125,8 @@ public:
         Frame& frame = frames_.back();
         frame.key = name;
         std::string path = memberPath(frame, name);
-        if (!frame.keys.insert(name).second && duplicate.empty()) {
+        if (!frame.keys.insert(name).second && !hasDuplicate) {
+            hasDuplicate = true;
             duplicate = path;
             duplicateLine = currentLine();
             return false;
@@ -295,7 +297,7 @@ bool parseInto(const std::string& manifestPath, const std::string& text,
                  " levels (a manifest needs three: the object, its list of messages, an entry)";
         return false;
     }
-    if (!lines.duplicate.empty()) {
+    if (lines.hasDuplicate) {
         *error = manifestPath + ":" + std::to_string(lines.duplicateLine) + ": field \"" +
                  tools::safeText(lines.duplicate) + "\": given twice";
         return false;
