@@ -24,7 +24,7 @@ demo: brindlow-tools
 	  scripts/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll $(DEMO)/config; \
 	  echo; echo "== brindlow-check: samples/misspelt, a settings file with mistakes"; \
 	  scripts/wine-run $(WIN)/brindlow-check.exe --dll $(WIN)/brindlow.dll samples/misspelt || \
-	    echo "(exit status $$?: a line would draw a warning box)"; \
+	    echo "(exit status $$?: a line would draw a warning box or may not do what it seems to)"; \
 	  echo; echo "== brindlow-store report: the page of the demo tree"; \
 	  scripts/wine-run $(WIN)/brindlow-store.exe report $(DEMO)/config --dll $(WIN)/brindlow.dll \
 	    --out $(DEMO)/report.html || rc=$$?; \

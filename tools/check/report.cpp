@@ -51,8 +51,9 @@ std::string helpText() {
            "options:\n" +
            tools::optionsHelp(optionDecls()) +
            "\n"
-           "exit status: 0 no line draws a warning box; 1 some line does, or CONFIG_DIR or\n"
-           "a file named is refused; 2 a command line it does not take.\n";
+           "exit status: 0 no line draws a warning box and none may do other than it\n"
+           "seems to; 1 some line does, or CONFIG_DIR or a file named is refused; 2 a\n"
+           "command line it does not take.\n";
 }
 
 int usageError(Console& console, const std::string& error) {
@@ -162,7 +163,7 @@ std::string whyNotOpened(FileSystem& files, const Candidate& c) {
 }
 
 struct Finding {
-    uint64_t line;
+    uint64_t line;      // 0: the file as a whole, or a file beside it
     std::string shown;  // the piece as showLine gives it; empty when there is none
     std::string text;
 };
@@ -217,7 +218,7 @@ void printFindings(Console& console, const char* title, const std::vector<Findin
     if (findings.empty()) return;
     std::string out = std::string("\n") + title + "\n";
     for (const Finding& f : findings) {
-        out += "  line " + std::to_string(f.line) + ": ";
+        out += f.line == 0 ? std::string("  ") : "  line " + std::to_string(f.line) + ": ";
         if (!f.shown.empty()) out += f.shown + ": ";
         out += f.text + "\n";
     }
@@ -237,7 +238,7 @@ std::string settingsTable(const Reading& reading) {
         const std::string shown = key.kind == SettingsKind::flag ? (value != 0 ? "on" : "off")
                                                                  : std::to_string(value);
         const std::string origin = reading.setBy[i] != 0 ? "line " + std::to_string(reading.setBy[i])
-                                                         : std::string("default");
+                                                         : std::string("built-in");
         out += padded(key.key, 28) + " " + padded(shown, 6) + " " + origin + "\n";
     }
     return out;
@@ -258,6 +259,33 @@ Status checkFolder(FileSystem& files, const std::string& path) {
         if (files.list(path, &entries)) return Status();
     }
     return Status::error(info.kind == EntryKind::file ? "a file, not a folder" : "not a folder", path);
+}
+
+// Notepad saves "config.dat" typed as a name as "config.dat.txt" unless "All Files" is
+// chosen: such a file beside a settings file that does not open is named.
+void noteTextFileTrap(FileSystem& files, const Candidate& missing, std::vector<Finding>& notes) {
+    if (!missing.notTried.empty()) return;
+    tools::FileInfo info;
+    const std::string trap = missing.utf8 + ".txt";
+    if (!files.info(trap, &info) || info.kind != EntryKind::file) return;
+    notes.push_back({0, std::string(),
+                     trap + " is there, but the plug-in reads " + nameOf(missing.utf8) +
+                         ": Notepad added .txt when it was saved; rename it (in Notepad, choose "
+                         "\"All Files\" as the type when you save)"});
+}
+
+// A settings file saved as UTF-16 is named as such, before its lines.
+Status noteUtf16(tools::ReadableFile& file, std::vector<Finding>& notes) {
+    char head[512];
+    size_t got = 0;
+    Status s = file.read(head, sizeof head, &got);
+    if (!s) return s;
+    if (utf16FormOf(std::string_view(head, got)) != Utf16Form::none)
+        notes.insert(notes.begin(),
+                     {0, std::string(),
+                      "the file is saved as Unicode (UTF-16): the plug-in reads it byte by byte and "
+                      "finds no setting in it; save it as ANSI (in Notepad: Save As, Encoding ANSI)"});
+    return Status();
 }
 
 struct Plan {
@@ -309,10 +337,12 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
     Reading reading([&system](std::string_view ansi) { return system.utf8FromAnsi(ansi); });
     const Candidate* read = nullptr;
     if (file == nullptr) {
-        out += "settings file: none: every setting keeps its default and no box is shown\n";
+        out += "settings file: none: every setting keeps its built-in value and no box is shown\n";
         out += "  " + first.utf8 + ": " + whyNotOpened(files, first) + "\n";
         out += "  " + second.utf8 + ": " + whyNotOpened(files, second) + "\n";
         console.out(out);
+        noteTextFileTrap(files, first, reading.notes);
+        noteTextFileTrap(files, second, reading.notes);
     } else {
         read = first.ansi == used ? &first : &second;
         out += "settings file: " + read->utf8 + "\n";
@@ -320,11 +350,14 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
             out += "  (the default file, read because " + first.utf8 + " is not: " +
                    whyNotOpened(files, first) + ")\n";
         console.out(out);
+        if (read == &second) noteTextFileTrap(files, first, reading.notes);
         readSettingsLines(*os, file, reading.record, visitPiece, &reading);
 
         std::unique_ptr<tools::ReadableFile> raw;
         CtrlZ ctrlZ;
         Status s = files.openRead(read->utf8, &raw);
+        if (s) s = noteUtf16(*raw, reading.notes);
+        if (s) s = files.openRead(read->utf8, &raw);
         if (s) s = findCtrlZ(*raw, &ctrlZ);
         if (!s)
             console.err(std::string(kTool) + ": cannot look for a Ctrl-Z in the file: " +
@@ -337,12 +370,36 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
     printFindings(console, "lines that draw an \"Unknown plugin setting\" box when the configuration loads:",
                   reading.warnings);
     printFindings(console, "lines that draw no box but may not do what they seem to:", reading.notes);
-    const uint64_t n = reading.warnings.size();
-    console.out("\n" + plural(n, "line", "lines") + " would draw a warning.\n");
-    return n == 0 ? tools::kExitOk : tools::kExitProblems;
+    // The verdict counts both kinds: a batch file that checks the exit code must not
+    // pass a file whose lines are read otherwise than they look.
+    const uint64_t boxes = reading.warnings.size();
+    const uint64_t notes = reading.notes.size();
+    console.out("\n" + plural(boxes, "line", "lines") + " would draw a warning box; " +
+                plural(notes, "finding", "findings") + " of lines or files that may not do what they seem to.\n");
+    return boxes == 0 && notes == 0 ? tools::kExitOk : tools::kExitProblems;
 }
 
 }  // namespace
+
+Utf16Form utf16FormOf(std::string_view first) {
+    if (first.size() >= 2) {
+        const unsigned char a = static_cast<unsigned char>(first[0]), b = static_cast<unsigned char>(first[1]);
+        if (a == 0xFF && b == 0xFE) return Utf16Form::littleEndian;
+        if (a == 0xFE && b == 0xFF) return Utf16Form::bigEndian;
+    }
+    // Without a mark: the first line's (or the first 64 bytes') byte pairs each hold one
+    // NUL and one ASCII character, in the same place every time.
+    size_t pairs = 0, low = 0, high = 0;
+    for (size_t i = 0; i + 1 < first.size() && pairs < 32; i += 2, ++pairs) {
+        const char x = first[i], y = first[i + 1];
+        if (x != '\0' && y == '\0' && static_cast<unsigned char>(x) < 0x80) ++low;
+        else if (x == '\0' && y != '\0' && static_cast<unsigned char>(y) < 0x80) ++high;
+        if ((x == '\n' && y == '\0') || (x == '\0' && y == '\n')) { ++pairs; break; }
+    }
+    if (pairs >= 2 && low == pairs) return Utf16Form::littleEndian;
+    if (pairs >= 2 && high == pairs) return Utf16Form::bigEndian;
+    return Utf16Form::none;
+}
 
 Status findCtrlZ(tools::ReadableFile& file, CtrlZ* out) {
     *out = CtrlZ();

@@ -43,8 +43,8 @@ public:
 // Runs brindlow-check over its arguments (UTF-8, the program's name left out): writes
 // the report to standard output and refusals to standard error, and returns the exit
 // code (tools/common/exit_codes.h): kExitOk, kExitProblems when a line would draw a
-// warning box or a folder or file given is refused, kExitUsage for a command line it
-// does not take.
+// warning box, a line or the file may not do what it seems to (a note), or a folder or
+// file given is refused, kExitUsage for a command line it does not take.
 int runCheck(const std::vector<std::string>& args, CheckSystem& system, tools::Console& console);
 
 // The first Ctrl-Z (0x1A) of a file's raw bytes: the C runtime's text mode, in which the
@@ -61,6 +61,13 @@ struct CtrlZ {
 
 // Reads file to its end in chunks (memory flat in the file's size) and fills *out.
 tools::Status findCtrlZ(tools::ReadableFile& file, CtrlZ* out);
+
+// Whether a file's first bytes are text saved as UTF-16 (Notepad's "Unicode"): a
+// byte-order mark FF FE or FE FF, or, without one, a NUL byte in every other place of
+// the first line (ASCII text in UTF-16). The plug-in reads such a file byte by byte and
+// finds no setting in it.
+enum class Utf16Form { none, littleEndian, bigEndian };
+Utf16Form utf16FormOf(std::string_view firstBytes);
 
 }  // namespace check
 }  // namespace brindlow

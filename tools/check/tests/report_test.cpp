@@ -154,10 +154,10 @@ TEST_F(Check, AMisspeltKeyIsAWarningOnItsLine) {
                   "line 5: \" WIDTH_FROM 20\": ignored: it begins with white space, so WIDTH_FROM is "
                   "not set; remove the white space to set it"}));
     EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM on line 1");
-    EXPECT_EQ(settingRow(r.out, "LOG_NON_SPAM"), "LOG_NON_SPAM off default");
+    EXPECT_EQ(settingRow(r.out, "LOG_NON_SPAM"), "LOG_NON_SPAM off built-in");
     EXPECT_EQ(settingRow(r.out, "WIDTH_TO"), "WIDTH_TO 0 line 4");
-    EXPECT_EQ(settingRow(r.out, "WIDTH_FROM"), "WIDTH_FROM 35 default");
-    EXPECT_TRUE(contains(r.out, "\n1 line would draw a warning.\n")) << r.out;
+    EXPECT_EQ(settingRow(r.out, "WIDTH_FROM"), "WIDTH_FROM 35 built-in");
+    EXPECT_TRUE(contains(r.out, "\n1 line would draw a warning box; 2 findings of lines or files that may not do what they seem to.\n")) << r.out;
     EXPECT_EQ(r.err, "");
 }
 
@@ -166,7 +166,93 @@ TEST_F(Check, CleanSettingsExitZero) {
     EXPECT_EQ(r.exitCode, kExitOk) << r.out;
     EXPECT_TRUE(findings(r.out).empty()) << r.out;
     EXPECT_EQ(settingRow(r.out, "WIDTH_TO"), "WIDTH_TO 60 line 2");
-    EXPECT_TRUE(contains(r.out, "\n0 lines would draw a warning.\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n0 lines would draw a warning box; 0 findings of lines or files that may not do what they seem to.\n")) << r.out;
+}
+
+// Files whose every line is known, so no box is drawn, but whose lines do not do what
+// they look like: the verdict (the closing line and the exit code) counts them, so that
+// a batch file that checks the exit code does not pass them.
+TEST_F(Check, LinesThatDoOtherThanTheySeemMakeTheVerdict) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* finding;  // a part of the one finding
+    };
+    const Case cases[] = {
+        {"a Ctrl-Z hides a line", "LOG_SPAM\n\x1a\nQUARANTINE_SPAM\n", "the line after it is not read"},
+        {"a flag line with =false turns it on", "QUARANTINE_NON_SPAM=false\n", "turns QUARANTINE_NON_SPAM on"},
+        {"a flag line with 0 turns it on", "LOG_NON_SPAM=0\n", "turns LOG_NON_SPAM on"},
+        {"KEY=NUMBER reads as 0", "WIDTH_SUBJECT=40\n", "WIDTH_SUBJECT becomes 0"},
+        {"a key after a blank is ignored", " LOG_SPAM\n", "ignored: it begins with white space"},
+        {"a NUL byte hides the rest of a line", std::string("LOG_SPAM\0 WIDTH_TO 9\n", 21), "a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckRun r = checkSettings(c.file);
+        EXPECT_EQ(r.exitCode, kExitProblems) << r.out;
+        const std::vector<std::string> got = findings(r.out);
+        ASSERT_EQ(got.size(), 1u) << r.out;
+        EXPECT_TRUE(contains(got[0], c.finding)) << got[0];
+        EXPECT_TRUE(contains(r.out, "\n0 lines would draw a warning box; 1 finding of lines or files that may "
+                                    "not do what they seem to.\n"))
+            << r.out;
+    }
+}
+
+TEST_F(Check, AFileSavedAsUnicodeIsNamedAsSuch) {
+    const std::string utf16le("\xff\xfeL\0O\0G\0_\0S\0P\0A\0M\0\r\0\n\0", 22);
+    const std::string utf16noMark("L\0O\0G\0_\0S\0P\0A\0M\0\r\0\n\0", 20);
+    for (const std::string& file : {utf16le, utf16noMark}) {
+        CheckRun r = checkSettings(file);
+        EXPECT_EQ(r.exitCode, kExitProblems) << r.out;
+        EXPECT_TRUE(contains(r.out, "\n  the file is saved as Unicode (UTF-16): the plug-in reads it byte by byte "
+                                    "and finds no setting in it; save it as ANSI"))
+            << r.out;
+        EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM off built-in");
+    }
+}
+
+TEST_F(Check, Utf16IsToldFromItsFirstBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Utf16Form want;
+    };
+    const Case cases[] = {
+        {"mark FF FE", std::string("\xff\xfe", 2), Utf16Form::littleEndian},
+        {"mark FE FF", std::string("\xfe\xff\0L", 4), Utf16Form::bigEndian},
+        {"little-endian ASCII", std::string("#\0 \0x\0", 6), Utf16Form::littleEndian},
+        {"big-endian ASCII", std::string("\0#\0 \0x", 6), Utf16Form::bigEndian},
+        {"ANSI text", "LOG_SPAM\r\n", Utf16Form::none},
+        {"UTF-8 with its mark", "\xef\xbb\xbfLOG_SPAM\n", Utf16Form::none},
+        {"a NUL byte in ANSI text", std::string("LOG_SPAM\0junk\n", 14), Utf16Form::none},
+        {"one pair only", std::string("L\0", 2), Utf16Form::none},
+        {"empty", "", Utf16Form::none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf16FormOf(c.bytes), c.want) << c.name;
+}
+
+TEST_F(Check, ANotepadTxtBesideAMissingSettingsFileIsNamed) {
+    system.fs.addFile("C:\\cfg\\config.dat.txt", "LOG_SPAM\n");
+    CheckRun r = run({"C:\\cfg"});
+    EXPECT_EQ(r.exitCode, kExitProblems) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n  C:\\cfg\\config.dat.txt is there, but the plug-in reads config.dat: Notepad "
+                                "added .txt when it was saved"))
+        << r.out;
+
+    // Beside the DLL, while config.dat is missing too.
+    system.fs.addFile("C:\\plugin\\default_config.dat.txt", "LOG_SPAM\n");
+    CheckRun both = run({"--dll", "C:\\plugin\\brindlow.dll", "C:\\cfg"});
+    EXPECT_TRUE(contains(both.out, "C:\\plugin\\default_config.dat.txt is there, but the plug-in reads "
+                                   "default_config.dat"))
+        << both.out;
+    EXPECT_TRUE(contains(both.out, "; 2 findings of lines or files")) << both.out;
+
+    // Not mentioned when the settings file itself is read.
+    system.fs.addFile("C:\\cfg\\config.dat", "LOG_SPAM\n");
+    CheckRun read = run({"C:\\cfg"});
+    EXPECT_EQ(read.exitCode, kExitOk) << read.out;
+    EXPECT_FALSE(contains(read.out, ".txt is there")) << read.out;
 }
 
 // After a NUL byte the lines keep their numbers, and only a line that is really longer
@@ -189,7 +275,7 @@ TEST_F(Check, FindingsAfterANulByteKeepTheirLineNumbers) {
     EXPECT_EQ(got, want) << r.out;
     EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM on line 1");
     EXPECT_EQ(settingRow(r.out, "WIDTH_SUBJECT"), "WIDTH_SUBJECT 7 line 5");
-    EXPECT_EQ(settingRow(r.out, "WIDTH_TO"), "WIDTH_TO 50 default");
+    EXPECT_EQ(settingRow(r.out, "WIDTH_TO"), "WIDTH_TO 50 built-in");
 }
 
 struct CtrlZCase {
@@ -201,14 +287,14 @@ struct CtrlZCase {
 
 TEST_F(Check, ACtrlZIsReportedWhereThePluginStopsReading) {
     const CtrlZCase cases[] = {
-        {"at the start of a line, text after", "LOG_SPAM\n\x1aLOG_NON_SPAM\nbogus\n", kExitOk,
+        {"at the start of a line, text after", "LOG_SPAM\n\x1aLOG_NON_SPAM\nbogus\n", kExitProblems,
          "line 2: a Ctrl-Z (\\x1A) begins the line: the plug-in takes it for the end of the file and "
          "stops reading there, so the rest of line 2 and the line after it are not read"},
         {"inside a line, CR LF file", "LOG_SPAM\r\nWIDTH_TO 5\x1a" "0\r\nQUARANTINE_SPAM\r\nx\r\n",
-         kExitOk,
+         kExitProblems,
          "line 2: a Ctrl-Z (\\x1A) follows its first 10 bytes: the plug-in takes it for the end of the "
          "file and stops reading there, so the rest of line 2 and the 2 lines after it are not read"},
-        {"at the end of a line, lines after", "LOG_SPAM\x1a\nLOG_NON_SPAM\n", kExitOk,
+        {"at the end of a line, lines after", "LOG_SPAM\x1a\nLOG_NON_SPAM\n", kExitProblems,
          "line 1: a Ctrl-Z (\\x1A) follows its first 8 bytes: the plug-in takes it for the end of the "
          "file and stops reading there, so the line after it is not read"},
         {"only the rest of its line", "nonsense\nLOG_SPAM\x1a tail", kExitProblems,
@@ -235,7 +321,7 @@ TEST_F(Check, ACtrlZIsReportedWhereThePluginStopsReading) {
         }
         EXPECT_EQ(settingRow(console.outText, "LOG_SPAM"), "LOG_SPAM on line " +
                       std::string(c.file.compare(0, 8, "LOG_SPAM") == 0 ? "1" : "2"));
-        EXPECT_EQ(settingRow(console.outText, "LOG_NON_SPAM"), "LOG_NON_SPAM off default")
+        EXPECT_EQ(settingRow(console.outText, "LOG_NON_SPAM"), "LOG_NON_SPAM off built-in")
             << "nothing after the Ctrl-Z is read";
     }
 }
@@ -407,11 +493,11 @@ TEST_F(Check, WhyNoFileIsReadIsSaid) {
     system.fs.failOn("openRead", "C:\\plugin\\default_config.dat", 32);  // held open elsewhere
     CheckRun r = run({"--dll", "C:\\plugin\\brindlow.dll", "C:\\cfg\\"});
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
-    EXPECT_TRUE(contains(r.out, "settings file: none: every setting keeps its default and no box is shown\n"))
+    EXPECT_TRUE(contains(r.out, "settings file: none: every setting keeps its built-in value and no box is shown\n"))
         << r.out;
     EXPECT_TRUE(contains(r.out, "  C:\\cfg\\config.dat: it is a folder, not a file\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "  C:\\plugin\\default_config.dat: it cannot be opened: ")) << r.out;
-    EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM off default");
+    EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM off built-in");
 }
 
 TEST_F(Check, NamesInTheAnsiCodePageWorkAndOthersAreExplained) {
@@ -443,7 +529,7 @@ TEST_F(Check, APathTooLongForThePluginIsNotTried) {
     EXPECT_TRUE(contains(r.out, deep + "\\config.dat: not tried: its path is 264 bytes long, and the "
                                        "plug-in takes at most 259"))
         << r.out;
-    EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM off default");
+    EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM off built-in");
 
     // The plug-in cannot have its own path whole, so it looks for no default file.
     const std::string plugin = "C:\\" + std::string(260, 'p');
@@ -453,7 +539,7 @@ TEST_F(Check, APathTooLongForThePluginIsNotTried) {
     EXPECT_TRUE(contains(far.out, plugin + "\\default_config.dat: not looked for: the path of " + plugin +
                                       "\\brindlow.dll is longer than the 259 bytes the plug-in takes"))
         << far.out;
-    EXPECT_EQ(settingRow(far.out, "LOG_SPAM"), "LOG_SPAM off default");
+    EXPECT_EQ(settingRow(far.out, "LOG_SPAM"), "LOG_SPAM off built-in");
 }
 
 TEST_F(Check, ARelativeFolderIsTakenFromTheCurrentOne) {

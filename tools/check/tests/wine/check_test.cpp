@@ -179,10 +179,10 @@ TEST_F(CheckExe, AMisspeltKeyIsReportedOnItsLine) {
         << r.out;
     EXPECT_TRUE(contains(r.out, "  line 5: \" WIDTH_FROM 20\": ignored")) << r.out;
     EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM on line 1");
-    EXPECT_EQ(settingRow(r.out, "LOG_NON_SPAM"), "LOG_NON_SPAM off default");
+    EXPECT_EQ(settingRow(r.out, "LOG_NON_SPAM"), "LOG_NON_SPAM off built-in");
     EXPECT_EQ(settingRow(r.out, "WIDTH_TO"), "WIDTH_TO 0 line 4");
-    EXPECT_EQ(settingRow(r.out, "WIDTH_FROM"), "WIDTH_FROM 35 default");
-    EXPECT_TRUE(contains(r.out, "\n1 line would draw a warning.\n")) << r.out;
+    EXPECT_EQ(settingRow(r.out, "WIDTH_FROM"), "WIDTH_FROM 35 built-in");
+    EXPECT_TRUE(contains(r.out, "\n1 line would draw a warning box; ")) << r.out;
     EXPECT_EQ(r.err, "");
 }
 
@@ -201,7 +201,7 @@ TEST_F(CheckExe, TheDefaultFileIsTheOneTheDllWouldRead) {
          "WIDTH_SUBJECT 30 line 2"},
         {{"--default-file", folder + "mine.dat", config}, folder + "mine.dat", "QUARANTINE_SPAM",
          "QUARANTINE_SPAM on line 1"},
-        {{"--dll", folder + "none\\brindlow.dll", config}, "", "LOG_SPAM", "LOG_SPAM off default"},
+        {{"--dll", folder + "none\\brindlow.dll", config}, "", "LOG_SPAM", "LOG_SPAM off built-in"},
     };
     for (const auto& row : rows) {
         wintest::ProgramRun r = run(row.args);
@@ -239,8 +239,8 @@ TEST_F(CheckExe, NulAndCtrlZLinesAreReportedAtTheirLines) {
     EXPECT_FALSE(contains(r.out, "longer than 1023")) << r.out;
     EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM on line 1");
     EXPECT_EQ(settingRow(r.out, "WIDTH_TO"), "WIDTH_TO 7 line 3");
-    EXPECT_EQ(settingRow(r.out, "QUARANTINE_SPAM"), "QUARANTINE_SPAM off default");
-    EXPECT_TRUE(contains(r.out, "\n1 line would draw a warning.\n")) << r.out;
+    EXPECT_EQ(settingRow(r.out, "QUARANTINE_SPAM"), "QUARANTINE_SPAM off built-in");
+    EXPECT_TRUE(contains(r.out, "\n1 line would draw a warning box; ")) << r.out;
 }
 
 TEST_F(CheckExe, CommandLinesAndFoldersItCannotTakeAreRefused) {

@@ -537,11 +537,11 @@ TEST_F(Tools, CheckFindsAMisspeltKeyAndItsLine) {
                                   "did you mean LOG_NON_SPAM?"))
         << run.out;
     EXPECT_EQ(settingRow(run.out, "LOG_SPAM"), "LOG_SPAM on line 1");
-    EXPECT_EQ(settingRow(run.out, "LOG_NON_SPAM"), "LOG_NON_SPAM off default");
+    EXPECT_EQ(settingRow(run.out, "LOG_NON_SPAM"), "LOG_NON_SPAM off built-in");
     EXPECT_EQ(settingRow(run.out, "WIDTH_TO"), "WIDTH_TO 0 line 4");
-    EXPECT_EQ(settingRow(run.out, "WIDTH_FROM"), "WIDTH_FROM 35 default");
+    EXPECT_EQ(settingRow(run.out, "WIDTH_FROM"), "WIDTH_FROM 35 built-in");
     EXPECT_TRUE(contains(run.out, "line 5: \" WIDTH_FROM 20\": ignored")) << run.out;
-    EXPECT_TRUE(contains(run.out, "1 line would draw a warning.")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1 line would draw a warning box; ")) << run.out;
 }
 
 TEST_F(Tools, CheckReadsTheDefaultFileTheDllWouldRead) {
@@ -560,7 +560,7 @@ TEST_F(Tools, CheckReadsTheDefaultFileTheDllWouldRead) {
          "WIDTH_SUBJECT 30 line 2"},
         {{"--default-file", folder + "mine.dat", config}, folder + "mine.dat", "QUARANTINE_SPAM",
          "QUARANTINE_SPAM on line 1"},
-        {{"--dll", folder + "none\\brindlow.dll", config}, "", "LOG_SPAM", "LOG_SPAM off default"},
+        {{"--dll", folder + "none\\brindlow.dll", config}, "", "LOG_SPAM", "LOG_SPAM off built-in"},
     };
     for (const Row& row : rows) {
         ToolRun run = runTool(check, row.args, scratch);
