@@ -13,8 +13,12 @@ namespace brindlow {
 namespace {
 
 constexpr size_t kStampPrecision = 99;  // the format's "%.99s"
-constexpr uint64_t kResultColumnWidth = 27;
 constexpr size_t kStagingCapacity = 1024;  // a line at the default widths fits whole
+
+// Indexed by the field's truth, so a segment can point at its marker.
+constexpr char kSpamMarkers[2] = {kNotSpamMarker, kSpamMarker};
+constexpr char kWhitelistedMarkers[2] = {kNotWhitelistedMarker, kWhitelistedMarker};
+constexpr char kAuxFlagMarkers[2] = {kNoAuxFlagMarker, kAuxFlagMarker};
 
 struct BlankRun {
     char text[kStagingCapacity];
@@ -133,9 +137,9 @@ void composeLogLine(const LogLineFields& f, LogLineSegments& out) {
     SegmentList list(out);
     list.text(f.messageStamp, boundedLength(f.messageStamp, kStampPrecision));
     list.text(" ");
-    list.text(f.isSpam ? "S" : "-");
-    list.text(f.isWhitelisted ? "W" : "-");
-    list.text(f.auxFlag ? "-" : "i");
+    list.text(&kSpamMarkers[f.isSpam ? 1 : 0], 1);
+    list.text(&kWhitelistedMarkers[f.isWhitelisted ? 1 : 0], 1);
+    list.text(&kAuxFlagMarkers[f.auxFlag ? 1 : 0], 1);
 
     // "%-27s": filled to 27, but a longer text is written whole.
     const uint64_t resultLength = boundedLength(f.resultText, kResultTextCapacity);
