@@ -1,12 +1,11 @@
-// Log-line composition and the log writer. Called by recordMessage under the lock; the
-// line is described as segments rather than formatted into a buffer, because a width
-// from the settings may be as large as INT32_MAX and no buffer may grow with it.
+// Log-line composition and the log writer. Called by the message's writer under the
+// lock; the line is described as segments rather than formatted into a buffer, because a
+// width from the settings may be as large as INT32_MAX and no buffer may grow with it.
 #include "recording/log_line.h"
 
 #include <cstring>
 
 #include "os/text.h"
-#include "recording/output_dir.h"
 #include "recording/result_text.h"
 
 namespace brindlow {
@@ -177,23 +176,23 @@ void emitLogLine(Os& os, OsFile* file, const LogLineSegments& line) {
     writer.flush();
 }
 
-void writeLogLine(Os& os, const MessageInfo& info, const ConfigRecord& config,
-                  const char* messageStamp, const char* periodName, const char* resultText,
-                  const LogTexts& texts) {
-    char directory[kPathCapacity];
-    if (!buildOutputDir(info, config, periodName, false, os, directory)) return;
+const char* logNameFor(const MessageInfo& info, const ConfigRecord& config) {
+    return info.isSpam == 0 && config.splitLogs != 0 ? kMailLogName : kSpamLogName;
+}
+
+void writeLogLine(Os& os, const OutputDir& dir, const char* logName, const LogLineFields& fields) {
     char logPath[kPathCapacity];
     TextBuilder path(logPath, kPathCapacity);
-    path.append(directory);
+    path.append(dir.path, dir.length);
     path.append('\\');
-    path.append(info.isSpam == 0 && config.splitLogs != 0 ? kMailLogName : kSpamLogName);
+    path.append(logName);
     if (path.overflowed()) return;
 
     // Text mode: the line's closing line feed reaches the file as CR LF.
-    OsFile* file = openInOutputDir(os, info, config, periodName, logPath, "a+");
+    OsFile* file = openInOutputDir(os, dir, logPath, "a+");
     if (file == nullptr) return;
     LogLineSegments line;
-    composeLogLine(logLineFields(info, config, messageStamp, resultText, texts), line);
+    composeLogLine(fields, line);
     emitLogLine(os, file, line);
     os.closeFile(file);
 }

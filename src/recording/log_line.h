@@ -13,6 +13,7 @@
 #include "host/records.h"
 #include "os/os.h"
 #include "recording/header_capture.h"
+#include "recording/output_dir.h"
 
 namespace brindlow {
 
@@ -101,12 +102,13 @@ uint64_t logLineLength(const LogLineSegments& line);
 // widths costs one write; long runs of text or blanks go out in bounded pieces.
 void emitLogLine(Os& os, OsFile* file, const LogLineSegments& line);
 
-// Appends the line to maillog.log when the message is not spam and splitLogs is on, else
-// to spamlog.log, in the message's output directory ("a+"). When the open fails the
-// directories are made and the open is tried once more; a path longer than 259
+// The log a message's line goes to: maillog.log when the message is not spam and
+// splitLogs is on, else spamlog.log.
+const char* logNameFor(const MessageInfo& info, const ConfigRecord& config);
+
+// Appends the line of fields to logName in the output directory ("a+"). When the open
+// fails the directories are made and the open is tried once more; a path longer than 259
 // characters, or a second failure, drops the line silently. REQUIRES: the lock is held.
-void writeLogLine(Os& os, const MessageInfo& info, const ConfigRecord& config,
-                  const char* messageStamp, const char* periodName, const char* resultText,
-                  const LogTexts& texts);
+void writeLogLine(Os& os, const OutputDir& dir, const char* logName, const LogLineFields& fields);
 
 }  // namespace brindlow

@@ -1,6 +1,6 @@
 // The activity-log line byte for byte (the worked examples, zero and negative widths,
-// and a comparison with printf itself), how it is written through the OS table, and
-// writeLogLine's choice of file, its retry and its refusals.
+// and a comparison with printf itself), the markers and the result column read back, how
+// it is written through the OS table, and the choice of log, the retry and the refusals.
 #include "recording/log_line.h"
 
 #include <climits>
@@ -330,8 +330,10 @@ struct WriteFixture {
         message.info.isSpam = 1;
     }
     void write(const char* stamp = "030415-14250100") {
-        writeLogLine(os, message.info, config.record, stamp, "200315", " blist 192.0.2.10",
-                     example.texts);
+        OutputDir dir;
+        ASSERT_TRUE(planOutputDir(message.info, config.record, "200315", dir));
+        writeLogLine(os, dir, logNameFor(message.info, config.record),
+                     logLineFields(message.info, config.record, stamp, " blist 192.0.2.10", example.texts));
     }
 };
 
