@@ -157,10 +157,9 @@ BENCHMARK(BM_Stamp);
 
 void BM_OutputDir(benchmark::State& state) {
     Message m;
-    SinkOs sink;
     measured(state, [&] {
-        char directory[kPathCapacity];
-        benchmark::DoNotOptimize(buildOutputDir(m.info, m.config, "200315", false, sink, directory));
+        OutputDir directory;
+        benchmark::DoNotOptimize(planOutputDir(m.info, m.config, "200315", directory));
         benchmark::DoNotOptimize(directory);
     });
 }

@@ -1,6 +1,7 @@
-// One typical message and the pure per-message work of recording it (recordPurely), shared
-// by core_bench and wine_bench. Called from the benchmarks only; a sink write larger than
-// the sink keeps only its first kSinkCapacity bytes.
+// One typical message and the pure per-message work of recording it (recordPurely: the
+// pipeline's own plan and the composed line), shared by core_bench and wine_bench.
+// Called from the benchmarks only; a sink write larger than the sink keeps only its
+// first kSinkCapacity bytes.
 #pragma once
 
 #include <cstddef>
@@ -13,13 +14,8 @@
 #include "config/settings.h"
 #include "host/records.h"
 #include "os/os.h"
-#include "os/text.h"
-#include "recording/decision.h"
-#include "recording/header_capture.h"
 #include "recording/log_line.h"
-#include "recording/output_dir.h"
-#include "recording/result_text.h"
-#include "recording/stamp.h"
+#include "recording/message_plan.h"
 
 namespace brindlow {
 namespace bench {
@@ -149,38 +145,20 @@ private:
     }
 };
 
-// The pure work of one recorded message, as recordMessage and writeLogLine do it between
-// their OS calls: result text, decision, capture, derived texts, stamp, output directory
-// and log path, and the line's bytes written into the sink. Returns the line's length.
-// Kept out of line so that a profiler can count its instructions per call (callgrind
-// --toggle-collect).
+// The pure work of one recorded message: the pipeline's own plan (result text, decision,
+// capture, derived texts, stamp, output directory, the line's fields), then the line
+// composed and its bytes written into the sink, as the log writer would write them into
+// the file. Returns the line's length. Kept out of line so that a profiler can count its
+// instructions per call (callgrind --toggle-collect).
 __attribute__((noinline)) inline size_t recordPurely(const Message& m, StampClock& clock,
                                                      int64_t now, SinkOs& sink) {
-    char resultText[kResultTextCapacity];
-    describeResult(m.info.match, resultText, kResultTextCapacity);
-    const Decision decision = decide(m.info, m.config);
-    if (!decision.doLog && !decision.doQuarantine) return 0;
-
-    CapturedHeaders headers;
-    captureHeaders(m.lines.data(), m.count(), headers);
-    const LogTexts texts = deriveLogTexts(headers);
-
-    nextStamp(clock, now);
-    StampTexts stamp;
-    makeStampTexts(now, clock.sameSecondCount, stamp);
-
-    char directory[kPathCapacity];
-    if (!buildOutputDir(m.info, m.config, stamp.periodName, false, sink, directory)) return 0;
-    char logPath[kPathCapacity];
-    TextBuilder path(logPath, kPathCapacity);
-    path.append(directory);
-    path.append('\\');
-    path.append(kSpamLogName);
-    // The path is built only to be opened; keep the compiler from dropping the work.
-    asm volatile("" : : "r"(logPath) : "memory");
+    MessagePlan plan;
+    if (!planMessage(m.config, m.lines.data(), m.count(), m.info, now, clock, plan)) return 0;
+    clock = plan.clock;
+    if (!plan.hasOutputDir || !plan.decision.doLog) return 0;
 
     LogLineSegments line;
-    composeLogLine(logLineFields(m.info, m.config, stamp.messageStamp, resultText, texts), line);
+    composeLogLine(plan.line, line);
     sink.rewind();
     emitLogLine(sink, nullptr, line);
     return sink.used();

@@ -1,20 +1,23 @@
-// Log-line composition and the log writer. Called by recordMessage under the lock; the
-// line is described as segments rather than formatted into a buffer, because a width
-// from the settings may be as large as INT32_MAX and no buffer may grow with it.
+// Log-line composition and the log writer. Called by the message's writer under the
+// lock; the line is described as segments rather than formatted into a buffer, because a
+// width from the settings may be as large as INT32_MAX and no buffer may grow with it.
 #include "recording/log_line.h"
 
 #include <cstring>
 
 #include "os/text.h"
-#include "recording/output_dir.h"
 #include "recording/result_text.h"
 
 namespace brindlow {
 namespace {
 
 constexpr size_t kStampPrecision = 99;  // the format's "%.99s"
-constexpr uint64_t kResultColumnWidth = 27;
 constexpr size_t kStagingCapacity = 1024;  // a line at the default widths fits whole
+
+// Indexed by the field's truth, so a segment can point at its marker.
+constexpr char kSpamMarkers[2] = {kNotSpamMarker, kSpamMarker};
+constexpr char kWhitelistedMarkers[2] = {kNotWhitelistedMarker, kWhitelistedMarker};
+constexpr char kAuxFlagMarkers[2] = {kNoAuxFlagMarker, kAuxFlagMarker};
 
 struct BlankRun {
     char text[kStagingCapacity];
@@ -133,9 +136,9 @@ void composeLogLine(const LogLineFields& f, LogLineSegments& out) {
     SegmentList list(out);
     list.text(f.messageStamp, boundedLength(f.messageStamp, kStampPrecision));
     list.text(" ");
-    list.text(f.isSpam ? "S" : "-");
-    list.text(f.isWhitelisted ? "W" : "-");
-    list.text(f.auxFlag ? "-" : "i");
+    list.text(&kSpamMarkers[f.isSpam ? 1 : 0], 1);
+    list.text(&kWhitelistedMarkers[f.isWhitelisted ? 1 : 0], 1);
+    list.text(&kAuxFlagMarkers[f.auxFlag ? 1 : 0], 1);
 
     // "%-27s": filled to 27, but a longer text is written whole.
     const uint64_t resultLength = boundedLength(f.resultText, kResultTextCapacity);
@@ -173,23 +176,23 @@ void emitLogLine(Os& os, OsFile* file, const LogLineSegments& line) {
     writer.flush();
 }
 
-void writeLogLine(Os& os, const MessageInfo& info, const ConfigRecord& config,
-                  const char* messageStamp, const char* periodName, const char* resultText,
-                  const LogTexts& texts) {
-    char directory[kPathCapacity];
-    if (!buildOutputDir(info, config, periodName, false, os, directory)) return;
+const char* logNameFor(const MessageInfo& info, const ConfigRecord& config) {
+    return info.isSpam == 0 && config.splitLogs != 0 ? kMailLogName : kSpamLogName;
+}
+
+void writeLogLine(Os& os, const OutputDir& dir, const char* logName, const LogLineFields& fields) {
     char logPath[kPathCapacity];
     TextBuilder path(logPath, kPathCapacity);
-    path.append(directory);
+    path.append(dir.path, dir.length);
     path.append('\\');
-    path.append(info.isSpam == 0 && config.splitLogs != 0 ? kMailLogName : kSpamLogName);
+    path.append(logName);
     if (path.overflowed()) return;
 
     // Text mode: the line's closing line feed reaches the file as CR LF.
-    OsFile* file = openInOutputDir(os, info, config, periodName, logPath, "a+");
+    OsFile* file = openInOutputDir(os, dir, logPath, "a+");
     if (file == nullptr) return;
     LogLineSegments line;
-    composeLogLine(logLineFields(info, config, messageStamp, resultText, texts), line);
+    composeLogLine(fields, line);
     emitLogLine(os, file, line);
     os.closeFile(file);
 }

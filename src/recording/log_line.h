@@ -1,20 +1,58 @@
-// One activity-log line: its fields, its bytes as a short list of segments, and the
-// writer that appends it to "spamlog.log" or "maillog.log". Called by recordMessage under
-// the lock; any width (negative, huge) is honoured without a buffer that grows with it.
+// One activity-log line: the log names, the markers and the result column's width, the
+// line's fields, its bytes as a short list of segments, and the writer that appends it
+// to "spamlog.log" or "maillog.log". Called by recordMessage under the lock, and by the
+// tools that read a line back; any width (negative, huge) is honoured without a buffer
+// that grows with it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "config/config_record.h"
 #include "host/records.h"
 #include "os/os.h"
 #include "recording/header_capture.h"
+#include "recording/output_dir.h"
 
 namespace brindlow {
 
 constexpr char kSpamLogName[] = "spamlog.log";
 constexpr char kMailLogName[] = "maillog.log";
+
+// The three markers that follow a line's stamp and its blank, each one byte: spam or
+// not, whitelisted or not, and the aux flag, which shows '-' when it is set and 'i'
+// when it is not (or the message has no AuxInfo).
+constexpr size_t kMarkerCount = 3;
+constexpr char kSpamMarker = 'S';
+constexpr char kNotSpamMarker = '-';
+constexpr char kWhitelistedMarker = 'W';
+constexpr char kNotWhitelistedMarker = '-';
+constexpr char kAuxFlagMarker = '-';
+constexpr char kNoAuxFlagMarker = 'i';
+
+struct LogMarkers {
+    bool isSpam;
+    bool isWhitelisted;
+    bool auxFlag;
+};
+
+// Reads the markers from the first three bytes of text (what follows them is not looked
+// at). False, with out untouched, when text is shorter or a byte is not its marker.
+constexpr bool readLogMarkers(std::string_view text, LogMarkers& out) {
+    if (text.size() < kMarkerCount) return false;
+    const char spam = text[0], whitelisted = text[1], aux = text[2];
+    if ((spam != kSpamMarker && spam != kNotSpamMarker) ||
+        (whitelisted != kWhitelistedMarker && whitelisted != kNotWhitelistedMarker) ||
+        (aux != kAuxFlagMarker && aux != kNoAuxFlagMarker))
+        return false;
+    out = LogMarkers{spam == kSpamMarker, whitelisted == kWhitelistedMarker, aux == kAuxFlagMarker};
+    return true;
+}
+
+// "%-27s": a result text shorter than this is filled with blanks to it; a longer one
+// (up to kResultTextMaxLength) is written whole and pushes the columns after it.
+constexpr size_t kResultColumnWidth = 27;
 
 // What a log line shows. The texts are borrowed and NUL-terminated.
 struct LogLineFields {
@@ -64,12 +102,13 @@ uint64_t logLineLength(const LogLineSegments& line);
 // widths costs one write; long runs of text or blanks go out in bounded pieces.
 void emitLogLine(Os& os, OsFile* file, const LogLineSegments& line);
 
-// Appends the line to maillog.log when the message is not spam and splitLogs is on, else
-// to spamlog.log, in the message's output directory ("a+"). When the open fails the
-// directories are made and the open is tried once more; a path longer than 259
+// The log a message's line goes to: maillog.log when the message is not spam and
+// splitLogs is on, else spamlog.log.
+const char* logNameFor(const MessageInfo& info, const ConfigRecord& config);
+
+// Appends the line of fields to logName in the output directory ("a+"). When the open
+// fails the directories are made and the open is tried once more; a path longer than 259
 // characters, or a second failure, drops the line silently. REQUIRES: the lock is held.
-void writeLogLine(Os& os, const MessageInfo& info, const ConfigRecord& config,
-                  const char* messageStamp, const char* periodName, const char* resultText,
-                  const LogTexts& texts);
+void writeLogLine(Os& os, const OutputDir& dir, const char* logName, const LogLineFields& fields);
 
 }  // namespace brindlow

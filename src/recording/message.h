@@ -1,4 +1,4 @@
-// The message pipeline: decide, capture, stamp, then write the log line and the
+// The message pipeline: plan the message's records, then write the log line and the
 // quarantine copy under the lock. Called by the processedMessage export once it has
 // found the configuration; it reports nothing and skips whatever it cannot write.
 #pragma once
@@ -8,9 +8,16 @@
 #include "config/config_record.h"
 #include "host/records.h"
 #include "os/os.h"
+#include "recording/message_plan.h"
 #include "recording/stamp_clock.h"
 
 namespace brindlow {
+
+// The file output of a complete plan: the log line when one is due, then the copy when
+// one is due (read from messageFile), both in the plan's output directory, whose
+// directories are made only when an open fails. A refused directory writes nothing and
+// reads nothing. REQUIRES: the lock is held.
+void writePlannedMessage(Os& os, const MessagePlan& plan, MessageHandle messageFile);
 
 // Records one message for an already found configuration. A message that gets neither
 // a log line nor a copy returns before any header is read, the lock is taken or the

@@ -1,6 +1,7 @@
-// buildOutputDir and the name map. Called by the two writers with the lock held. The
-// whole path is built and checked before any directory is made, so a refused path
-// leaves no half-made tree behind.
+// The output directory's plan, the making of its directories, and the name map. Planned
+// by planMessageStamp; made by the writers' open, with the lock held. The whole path is
+// built and checked before any directory is made, so a refused path leaves no half-made
+// tree behind.
 #include "recording/output_dir.h"
 
 #include <cstring>
@@ -65,60 +66,70 @@ bool makeComponents(const AccountInfo& account, Components& out) {
     return true;
 }
 
-// One single-level make-directory on the first length characters of path.
-void makeDirectoryPrefix(Os& os, char (&path)[kPathCapacity], size_t length) {
-    const char kept = path[length];
-    path[length] = '\0';
-    os.makeDirectory(path);
-    path[length] = kept;
-}
-
 }  // namespace
 
-bool buildOutputDir(const MessageInfo& info, const ConfigRecord& config, const char* periodName,
-                    bool createMissing, Os& os, char (&path)[kPathCapacity]) {
-    path[0] = '\0';
+bool planOutputDir(const MessageInfo& info, const ConfigRecord& config, const char* periodName,
+                   OutputDir& out) {
+    out.path[0] = '\0';
+    out.length = 0;
+    out.levelCount = 0;
     const AccountInfo* account = info.account;
     if (account == nullptr || account->serverName == nullptr || account->userName == nullptr)
         return false;
     Components components;
     if (!makeComponents(*account, components)) return false;
 
-    // Where each directory to be made ends: period, then server, then user.
-    size_t ends[3];
-    int endCount = 0;
-    TextBuilder out(path, kPathCapacity);
-    if (config.directory != nullptr) out.append(config.directory);
-    out.append(periodName);
-    ends[endCount++] = out.length();
+    TextBuilder path(out.path, kPathCapacity);
+    if (config.directory != nullptr) path.append(config.directory);
+    path.append(periodName);
+    out.levelEnds[out.levelCount++] = path.length();
     if (config.serverLogging != 0) {
-        out.append('\\');
-        out.append(components.server);
-        ends[endCount++] = out.length();
+        path.append('\\');
+        path.append(components.server);
+        out.levelEnds[out.levelCount++] = path.length();
     }
     if (config.userLogging != 0) {
-        out.append('\\');
-        out.append(components.user);
-        ends[endCount++] = out.length();
+        path.append('\\');
+        path.append(components.user);
+        out.levelEnds[out.levelCount++] = path.length();
     }
-    if (out.overflowed()) {
-        path[0] = '\0';
+    if (path.overflowed()) {
+        out.path[0] = '\0';
+        out.levelCount = 0;
         return false;
     }
-    if (createMissing) {
-        for (int i = 0; i < endCount; ++i) makeDirectoryPrefix(os, path, ends[i]);
-    }
+    out.length = path.length();
     return true;
 }
 
-OsFile* openInOutputDir(Os& os, const MessageInfo& info, const ConfigRecord& config,
-                        const char* periodName, const char* path, const char* mode) {
+void makeOutputDirs(Os& os, const OutputDir& dir) {
+    // Each level is made on its own prefix of the path, cut off by a NUL in a copy.
+    char prefix[kPathCapacity];
+    std::memcpy(prefix, dir.path, dir.length + 1);
+    for (int i = 0; i < dir.levelCount; ++i) {
+        const size_t end = dir.levelEnds[i];
+        const char kept = prefix[end];
+        prefix[end] = '\0';
+        os.makeDirectory(prefix);
+        prefix[end] = kept;
+    }
+}
+
+bool buildOutputDir(const MessageInfo& info, const ConfigRecord& config, const char* periodName,
+                    bool createMissing, Os& os, char (&path)[kPathCapacity]) {
+    OutputDir dir;
+    const bool planned = planOutputDir(info, config, periodName, dir);
+    std::memcpy(path, dir.path, dir.length + 1);
+    if (planned && createMissing) makeOutputDirs(os, dir);
+    return planned;
+}
+
+OsFile* openInOutputDir(Os& os, const OutputDir& dir, const char* path, const char* mode) {
     OsFile* file = os.openFile(path, mode);
     if (file != nullptr) return file;
     // Only the first message of a week, server or user gets here, so the directories are
     // made only when they are missing.
-    char directory[kPathCapacity];
-    if (!buildOutputDir(info, config, periodName, true, os, directory)) return nullptr;
+    makeOutputDirs(os, dir);
     return os.openFile(path, mode);
 }
 

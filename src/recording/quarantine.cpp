@@ -1,4 +1,4 @@
-// writeQuarantineCopy. Called by recordMessage with the lock held. The body goes
+// writeQuarantineCopy. Called by the message's writer with the lock held. The body goes
 // through one fixed chunk and the stream's fixed buffer, whatever the message's size;
 // a failed read ends the copy and keeps what was written.
 #include "recording/quarantine.h"
@@ -6,25 +6,21 @@
 #include <cstring>
 
 #include "os/text.h"
-#include "recording/output_dir.h"
 
 namespace brindlow {
 
-void writeQuarantineCopy(Os& os, const char* const* headerLines, int32_t headerCount,
-                         MessageHandle messageFile, const MessageInfo& info,
-                         const ConfigRecord& config, const char* messageStamp,
-                         const char* periodName) {
-    char directory[kPathCapacity];
-    if (!buildOutputDir(info, config, periodName, false, os, directory)) return;
+void writeQuarantineCopy(Os& os, const OutputDir& dir, const char* messageStamp,
+                         const char* const* headerLines, int32_t headerCount,
+                         MessageHandle messageFile) {
     char copyPath[kPathCapacity];
     TextBuilder path(copyPath, kPathCapacity);
-    path.append(directory);
+    path.append(dir.path, dir.length);
     path.append('\\');
     path.append(messageStamp);
     path.append(kQuarantineSuffix);
     if (path.overflowed()) return;
 
-    OsFile* file = openInOutputDir(os, info, config, periodName, copyPath, "a+b");
+    OsFile* file = openInOutputDir(os, dir, copyPath, "a+b");
     if (file == nullptr) return;
     // Both buffers must live until the close, which flushes the stream's one.
     char streamBuffer[kCopyStreamBuffer];

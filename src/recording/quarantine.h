@@ -1,14 +1,13 @@
 // The quarantine copy of one message: its header lines and then every byte that can be
-// read from its message handle, in a file named after its stamp. Called by recordMessage
-// under the lock; an overlong path or a file that cannot be opened skips the copy.
+// read from its message handle, in a file named after its stamp. Called by the message's
+// writer under the lock; an overlong path or a file that cannot be opened skips the copy.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "config/config_record.h"
-#include "host/records.h"
 #include "os/os.h"
+#include "recording/output_dir.h"
 
 namespace brindlow {
 
@@ -22,9 +21,8 @@ constexpr size_t kCopyStreamBuffer = 16384;  // the output stream's own buffer
 // a read delivers nothing or reports a failure. Retries the open once after making the
 // directories; a second failure, or a path longer than 259 characters, writes nothing
 // and reads nothing. REQUIRES: the lock is held.
-void writeQuarantineCopy(Os& os, const char* const* headerLines, int32_t headerCount,
-                         MessageHandle messageFile, const MessageInfo& info,
-                         const ConfigRecord& config, const char* messageStamp,
-                         const char* periodName);
+void writeQuarantineCopy(Os& os, const OutputDir& dir, const char* messageStamp,
+                         const char* const* headerLines, int32_t headerCount,
+                         MessageHandle messageFile);
 
 }  // namespace brindlow

@@ -9,7 +9,9 @@
 
 namespace brindlow {
 
-constexpr size_t kResultTextCapacity = 260;  // at most 259 characters
+constexpr size_t kResultTextCapacity = 260;
+// The longest result text: what a log line's result column can hold before the From column.
+constexpr size_t kResultTextMaxLength = kResultTextCapacity - 1;
 
 // Fills resultText with the list, match and kind pieces of match (each beginning with a
 // blank), or leaves it empty when nothing is recognised; a time-out gives its own piece

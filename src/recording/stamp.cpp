@@ -1,6 +1,7 @@
-// Stamp texts and the calendar conversion of our own: a days-to-civil computation on
-// 400-year eras, exact for every int64 second count. Called by recordMessage; there is
-// no input it refuses, and every text is built within its named capacity.
+// Stamp texts, the calendar conversion of our own (a days-to-civil computation on
+// 400-year eras, exact for every int64 second count) and the two readers. Called by
+// recordMessage, which no input makes fail, every text built within its named capacity;
+// the readers check each byte they look at and look at none past the text's end.
 #include "recording/stamp.h"
 
 #include <climits>
@@ -11,21 +12,12 @@ namespace brindlow {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-constexpr int64_t kDaysPerEra = 146097;  // 400 Gregorian years
-constexpr int64_t kEpochShift = 719468;  // days from 0000-03-01 to 1970-01-01
 
 int64_t floorDivide(int64_t value, int64_t divisor) {
     int64_t quotient = value / divisor;
     if (value % divisor < 0) --quotient;
     return quotient;
 }
-
-bool isLeapYear(int64_t year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-// Days before the first of each month in a common year.
-constexpr int32_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 // Counts years from 1 March so that the leap day falls last: each era of 400 years
 // is then the same, and only the era number depends on the sign of the day count.
@@ -35,13 +27,12 @@ void civilFromDays(int64_t days, CivilTime& out) {
     const int64_t dayOfEra = shifted - era * kDaysPerEra;  // 0 .. 146096
     const int64_t yearOfEra =
         (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;  // 0 .. 399
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t marchMonth = (5 * dayOfYear + 2) / 153;  // 0 = March .. 11 = February
-    out.day = static_cast<int32_t>(dayOfYear - (153 * marchMonth + 2) / 5 + 1);
+    const int64_t dayOfMarchYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t marchMonth = (5 * dayOfMarchYear + 2) / 153;  // 0 = March .. 11 = February
+    out.day = static_cast<int32_t>(dayOfMarchYear - (153 * marchMonth + 2) / 5 + 1);
     out.month = static_cast<int32_t>(marchMonth < 10 ? marchMonth + 3 : marchMonth - 9);
     out.year = yearOfEra + era * 400 + (out.month <= 2 ? 1 : 0);
-    out.yearDay = kDaysBeforeMonth[out.month - 1] + out.day - 1 +
-                  (out.month > 2 && isLeapYear(out.year) ? 1 : 0);
+    out.yearDay = dayOfYear(out.year, out.month, out.day);
 }
 
 void appendDigits(TextBuilder& out, uint64_t value, int minimumDigits) {
@@ -66,6 +57,16 @@ void appendSigned(TextBuilder& out, int64_t value, int width) {
     appendDigits(out, magnitude, width);
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The two digits at text[at], at + 1 as a number; false unless both are digits.
+// REQUIRES: at + 2 <= text.size().
+bool twoDigits(std::string_view text, size_t at, int32_t& out) {
+    if (!isDigit(text[at]) || !isDigit(text[at + 1])) return false;
+    out = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    return true;
+}
+
 }  // namespace
 
 CivilTime civilFromSeconds(int64_t seconds) {
@@ -83,8 +84,6 @@ CivilTime civilFromSeconds(int64_t seconds) {
     t.second = static_cast<int32_t>(secondOfDay % 60);
     return t;
 }
-
-int32_t weekOfYear(int32_t yearDay) { return (yearDay + 6) / 7; }
 
 void nextStamp(StampClock& clock, int64_t now) {
     if (now == clock.lastStampTime) {
@@ -113,6 +112,47 @@ void makeStampTexts(int64_t now, int32_t sequence, StampTexts& out) {
     TextBuilder period(out.periodName, StampTexts::kPeriodCapacity);
     appendSigned(period, t.year, 4);
     appendDigits(period, static_cast<uint64_t>(weekOfYear(t.yearDay)), 2);
+}
+
+bool readMessageStamp(std::string_view text, StampFields& out) {
+    const size_t length = text.size();
+    if (length < StampFields::kTimeLength + StampFields::kMinSequenceDigits ||
+        length > StampFields::kMaxLength)
+        return false;
+    StampFields s{};
+    if (!twoDigits(text, 0, s.year2) || !twoDigits(text, 2, s.month) || !twoDigits(text, 4, s.day) ||
+        text[6] != '-' || !twoDigits(text, 7, s.hour) || !twoDigits(text, 9, s.minute) ||
+        !twoDigits(text, 11, s.second))
+        return false;
+    // Without the century a year divisible by 4 keeps its 29 February; whoever knows the
+    // full year (the week directory's) checks the day against it.
+    if (s.month < 1 || s.month > 12 || s.day < 1) return false;
+    const int32_t longest = s.month == 2 ? (s.year2 % 4 == 0 ? 29 : 28) : daysInMonth(2001, s.month);
+    if (s.day > longest || s.hour > 23 || s.minute > 59 || s.second > 59) return false;
+
+    const size_t first = StampFields::kTimeLength;
+    if (length - first > StampFields::kMinSequenceDigits && text[first] == '0') return false;
+    uint64_t value = 0;  // ten digits at most: no overflow
+    for (size_t i = first; i < length; ++i) {
+        if (!isDigit(text[i])) return false;
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    if (value > INT32_MAX) return false;
+    s.sequence = static_cast<uint32_t>(value);
+    out = s;
+    return true;
+}
+
+bool readPeriodName(std::string_view name, PeriodFields& out) {
+    if (name.size() != PeriodFields::kLength) return false;
+    for (char c : name)
+        if (!isDigit(c)) return false;
+    PeriodFields p{};
+    p.year = (name[0] - '0') * 1000 + (name[1] - '0') * 100 + (name[2] - '0') * 10 + (name[3] - '0');
+    p.week = (name[4] - '0') * 10 + (name[5] - '0');
+    if (p.week > lastWeekOfYear(p.year)) return false;
+    out = p;
+    return true;
 }
 
 }  // namespace brindlow

@@ -1,6 +1,6 @@
 // The activity-log line byte for byte (the worked examples, zero and negative widths,
-// and a comparison with printf itself), how it is written through the OS table, and
-// writeLogLine's choice of file, its retry and its refusals.
+// and a comparison with printf itself), the markers and the result column read back, how
+// it is written through the OS table, and the choice of log, the retry and the refusals.
 #include "recording/log_line.h"
 
 #include <climits>
@@ -14,6 +14,7 @@
 #include "support/fake_os.h"
 #include "support/log_line_text.h"
 #include "recording/header_capture.h"
+#include "recording/result_text.h"
 #include "recording_fixture.h"
 
 namespace brindlow {
@@ -180,6 +181,67 @@ TEST(AgainstPrintf, SameBytesForATableOfWidthsAndTexts) {
     }
 }
 
+// The markers as the composer writes them read back as the fields they came from, at
+// the place after the stamp and its blank.
+TEST(Markers, WhatTheComposerWritesReadsBack) {
+    Example example;
+    for (int flags = 0; flags < 8; ++flags) {
+        LogLineFields f = example.fields(kDefaultWidths);
+        f.isSpam = (flags & 1) != 0;
+        f.isWhitelisted = (flags & 2) != 0;
+        f.auxFlag = (flags & 4) != 0;
+        LogLineSegments line;
+        composeLogLine(f, line);
+        const std::string bytes = lineBytes(line);
+        const size_t at = std::strlen(f.messageStamp) + 1;
+        LogMarkers m{};
+        ASSERT_TRUE(readLogMarkers(std::string_view(bytes).substr(at), m)) << show(bytes.substr(0, 20));
+        EXPECT_EQ(m.isSpam, f.isSpam) << show(bytes.substr(at, kMarkerCount));
+        EXPECT_EQ(m.isWhitelisted, f.isWhitelisted) << show(bytes.substr(at, kMarkerCount));
+        EXPECT_EQ(m.auxFlag, f.auxFlag) << show(bytes.substr(at, kMarkerCount));
+    }
+}
+
+TEST(Markers, RefusesAnythingElse) {
+    const struct {
+        const char* text;
+        bool valid;
+    } rows[] = {
+        {"S-i", true},  {"-W-", true},  {"SWi blist", true}, {"", false},    {"S-", false},
+        {"s-i", false}, {"SwI", false}, {"W-i", false},      {"S-W", false}, {"-iS", false},
+        {" S-", false}, {"S i", false},
+    };
+    for (const auto& r : rows) {
+        LogMarkers m{true, true, true};
+        EXPECT_EQ(readLogMarkers(r.text, m), r.valid) << show(r.text);
+        if (!r.valid) {
+            EXPECT_TRUE(m.isSpam && m.isWhitelisted && m.auxFlag) << "changed by " << show(r.text);
+        }
+    }
+}
+
+// The result column is filled to its width, and a longer result text, up to the longest
+// one there is, pushes the From column right by its excess.
+TEST(ResultColumn, FromStartsAfterTheWiderOfTextAndColumn) {
+    Example example;
+    for (size_t length : {size_t{0}, size_t{1}, kResultColumnWidth - 1, kResultColumnWidth,
+                          kResultColumnWidth + 1, kResultTextMaxLength}) {
+        const std::string result(length, 'r');
+        LogLineFields f = example.fields(kDefaultWidths);
+        f.resultText = result.c_str();
+        LogLineSegments line;
+        composeLogLine(f, line);
+        const std::string bytes = lineBytes(line);
+        const size_t resultAt = std::strlen(f.messageStamp) + 1 + kMarkerCount;
+        const size_t fromAt = resultAt + (length > kResultColumnWidth ? length : kResultColumnWidth);
+        EXPECT_EQ(bytes.substr(resultAt, length), result) << "result of " << length;
+        EXPECT_EQ(bytes.substr(resultAt + length, fromAt - resultAt - length),
+                  std::string(fromAt - resultAt - length, ' '))
+            << "result of " << length;
+        EXPECT_EQ(bytes.substr(fromAt, 11), "<prizedesk>") << "result of " << length;
+    }
+}
+
 // Widths up to the ends of int32 change only blank counts: nothing is formatted into a
 // buffer of that size, so composing is cheap and exact even for INT32_MIN.
 TEST(ExtremeWidths, BlankRunsReachTheMagnitudeOfTheWidth) {
@@ -268,8 +330,10 @@ struct WriteFixture {
         message.info.isSpam = 1;
     }
     void write(const char* stamp = "030415-14250100") {
-        writeLogLine(os, message.info, config.record, stamp, "200315", " blist 192.0.2.10",
-                     example.texts);
+        OutputDir dir;
+        ASSERT_TRUE(planOutputDir(message.info, config.record, "200315", dir));
+        writeLogLine(os, dir, logNameFor(message.info, config.record),
+                     logLineFields(message.info, config.record, stamp, " blist 192.0.2.10", example.texts));
     }
 };
 

@@ -28,9 +28,10 @@ struct CopyFixture {
     std::vector<const char*> headerLines = {"Subject: x\r\n", "From: y\r\n", "\r\n"};
     CopyFixture() { os.addDirectory("C:\\Records"); }
     void copy(int32_t count = -1) {
-        writeQuarantineCopy(os, headerLines.data(),
-                            count == -1 ? static_cast<int32_t>(headerLines.size()) : count, &body,
-                            message.info, config.record, "030415-14250100", "200315");
+        OutputDir dir;
+        ASSERT_TRUE(planOutputDir(message.info, config.record, "200315", dir));
+        writeQuarantineCopy(os, dir, "030415-14250100", headerLines.data(),
+                            count == -1 ? static_cast<int32_t>(headerLines.size()) : count, &body);
     }
     std::string copied() const {
         auto it = os.files.find(kCopyPath);

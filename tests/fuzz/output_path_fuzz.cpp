@@ -162,8 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FakeMessage body;
         body.bytes = "body";
         LogTexts texts{"f", "s", "t", "ff", "fs"};
-        writeLogLine(os, info, config, stamp.messageStamp, periodCopy.get(), "", texts);
-        writeQuarantineCopy(os, headers, 2, &body, info, config, stamp.messageStamp, periodCopy.get());
+        OutputDir dir;
+        if (planOutputDir(info, config, periodCopy.get(), dir)) {
+            writeLogLine(os, dir, logNameFor(info, config),
+                         logLineFields(info, config, stamp.messageStamp, "", texts));
+            writeQuarantineCopy(os, dir, stamp.messageStamp, headers, 2, &body);
+        }
         checkOsPaths(os, "writers");
         const std::vector<std::string> logOpens = callsStarting(os, "open a+ ");
         const std::vector<std::string> copyOpens = callsStarting(os, "open a+b ");

@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/log_line.h"
+#include "recording/result_text.h"
 #include "store/stamp.h"
 
 namespace brindlow {
 namespace store {
 
 // The plug-in's result text has at most 259 characters; its field is padded to 27.
-constexpr size_t kResultFieldWidth = 27;
-constexpr size_t kResultTextMax = 259;
+constexpr size_t kResultFieldWidth = kResultColumnWidth;
+constexpr size_t kResultTextMax = kResultTextMaxLength;
 
 struct LogWidths {
     int32_t from, subject, to, fullFrom, fullSubject;
