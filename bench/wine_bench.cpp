@@ -236,17 +236,7 @@ void rewind(HANDLE h) { SetFilePointer(h, 0, nullptr, FILE_BEGIN); }
 
 // ------------------------------------------------------------------ set-up
 
-// The week directory's name for now, UTC: the year, then (day of year from 0 + 6) / 7.
-std::string periodNow() {
-    SYSTEMTIME t;
-    GetSystemTime(&t);
-    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const bool leap = (t.wYear % 4 == 0 && t.wYear % 100 != 0) || t.wYear % 400 == 0;
-    const int yearDay = before[t.wMonth - 1] + t.wDay - 1 + (leap && t.wMonth > 2 ? 1 : 0);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d", t.wYear, (yearDay + 6) / 7);
-    return text;
-}
+using wintest::periodNow;
 
 std::vector<std::string> typicalHeaders() {
     return std::vector<std::string>(std::begin(kTypicalHeaders),

@@ -40,8 +40,19 @@ constexpr int32_t dayOfYear(int64_t year, int32_t month, int32_t day) {
 // (yearDay + 6) / 7: 1 January alone is week 0, 2 to 8 January week 1, up to 53.
 constexpr int32_t weekOfYear(int32_t yearDay) { return (yearDay + 6) / 7; }
 
+// The year's last day: 364, or 365 in a leap year.
+constexpr int32_t lastDayOfYear(int64_t year) { return isLeapYear(year) ? 365 : 364; }
+
 // The year's last week: 52, or 53 (31 December alone) in a leap year.
-constexpr int32_t lastWeekOfYear(int64_t year) { return weekOfYear(isLeapYear(year) ? 365 : 364); }
+constexpr int32_t lastWeekOfYear(int64_t year) { return weekOfYear(lastDayOfYear(year)); }
+
+// The days of the year (counted from 0) that weekOfYear puts in week: 7 * week - 6 to
+// 7 * week, week 0 being 1 January alone, cut at the year's last day.
+// REQUIRES: 0 <= week <= lastWeekOfYear(year).
+constexpr int32_t firstDayOfWeek(int32_t week) { return week == 0 ? 0 : 7 * week - 6; }
+constexpr int32_t lastDayOfWeek(int64_t year, int32_t week) {
+    return 7 * week < lastDayOfYear(year) ? 7 * week : lastDayOfYear(year);
+}
 
 // Days since 1970-01-01 of a date, negative before it. Counts years from 1 March, so
 // that the leap day falls last in each 400-year era. Exact for every date that

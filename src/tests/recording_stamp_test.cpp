@@ -384,5 +384,21 @@ TEST(NextStamp, CountsWithinASecondAndRestartsOnAnyOther) {
     EXPECT_EQ(clock.sameSecondCount, INT32_MAX) << "saturates rather than overflowing";
 }
 
+// The days a week holds are exactly the days that weekOfYear puts in it, in common and
+// leap years alike: every day of the year in one week, and each week's span unbroken.
+TEST(WeekDays, EachWeekHoldsTheDaysWeekOfYearGivesIt) {
+    for (int64_t year : {int64_t{2003}, int64_t{2004}, int64_t{1900}, int64_t{2000}}) {
+        SCOPED_TRACE(year);
+        int32_t expectedFirst = 0;
+        for (int32_t week = 0; week <= lastWeekOfYear(year); ++week) {
+            EXPECT_EQ(firstDayOfWeek(week), expectedFirst) << "week " << week;
+            const int32_t last = lastDayOfWeek(year, week);
+            for (int32_t day = firstDayOfWeek(week); day <= last; ++day) EXPECT_EQ(weekOfYear(day), week) << day;
+            expectedFirst = last + 1;
+        }
+        EXPECT_EQ(expectedFirst, lastDayOfYear(year) + 1) << "the weeks end with the year";
+    }
+}
+
 }  // namespace
 }  // namespace brindlow

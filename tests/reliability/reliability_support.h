@@ -14,34 +14,8 @@
 
 namespace reliability {
 
-// The week directory's name for a UTC date: year, then (day of year from 0 + 6) / 7.
-inline std::string periodOf(int year, int month, int day) {
-    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int yday = before[month - 1] + day - 1 + (leap && month > 2 ? 1 : 0);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d", year, (yday + 6) / 7);
-    return text;
-}
-
-inline std::string periodNow() {
-    SYSTEMTIME t;
-    GetSystemTime(&t);
-    return periodOf(t.wYear, t.wMonth, t.wDay);
-}
-
-// The period of the message that got this stamp ("yymmdd-HHMMSS" and its sequence),
-// so a run that crosses into a new week still finds every file; empty for a non-stamp.
-inline std::string periodOfStamp(const std::string& stamp) {
-    if (stamp.size() < 15 || stamp[6] != '-') return std::string();
-    for (size_t i = 0; i < stamp.size(); ++i) {
-        if (i != 6 && (stamp[i] < '0' || stamp[i] > '9')) return std::string();
-    }
-    const int yy = std::stoi(stamp.substr(0, 2)), mm = std::stoi(stamp.substr(2, 2)),
-              dd = std::stoi(stamp.substr(4, 2));
-    if (mm < 1 || mm > 12 || dd < 1 || dd > 31) return std::string();
-    return periodOf(2000 + yy, mm, dd);
-}
+using wintest::periodNow;
+using wintest::periodOfStamp;
 
 // One message of a run: what Korvane hands over and what the plug-in must make of it.
 struct Sample {

@@ -2,6 +2,7 @@
 // the plug-in writes there. Called by brindlow-replay after its last message; names are
 // compared without regard to letter case in their suffix, as Windows would.
 #include "replay/tree_change.h"
+#include "recording/quarantine.h"
 
 #include <algorithm>
 #include <memory>
@@ -96,7 +97,7 @@ tools::Status walkTree(tools::FileSystem& fs, const std::string& root, TreeWalk*
 }
 
 bool isActivityLog(const std::string& path) { return endsWithNoCase(path, ".log"); }
-bool isQuarantineCopy(const std::string& path) { return endsWithNoCase(path, ".txt"); }
+bool isQuarantineCopy(const std::string& path) { return endsWithNoCase(path, kQuarantineSuffix); }
 
 TreeChange compareTrees(const TreeSnapshot& before, const TreeSnapshot& after) {
     TreeChange change;

@@ -219,8 +219,6 @@ void findReadings(std::string_view line, size_t offset, const Tail& tail, Parsed
     }
 }
 
-bool isMarker(char c, char on, char off) { return c == on || c == off; }
-
 void reset(ParsedLogLine& out) {
     out.status = LineStatus::bad;
     out.problem = nullptr;
@@ -244,14 +242,14 @@ bool readStampAndMarkers(std::string_view line, ParsedLogLine& out) {
     // The stamp is read even when the markers are wrong: the line still names its copy.
     out.stampLength = stampLength;
     const size_t markers = stampLength + 1;
-    if (line.size() < markers + 3 || !isMarker(line[markers], 'S', '-') ||
-        !isMarker(line[markers + 1], 'W', '-') || !isMarker(line[markers + 2], '-', 'i')) {
+    LogMarkers read{};
+    if (!readLogMarkers(line.substr(markers), read)) {
         out.problem = "has no markers S/-, W/-, -/i after its stamp";
         return false;
     }
-    out.isSpam = line[markers] == 'S';
-    out.isWhitelisted = line[markers + 1] == 'W';
-    out.auxFlag = line[markers + 2] == '-';
+    out.isSpam = read.isSpam;
+    out.isWhitelisted = read.isWhitelisted;
+    out.auxFlag = read.auxFlag;
     return true;
 }
 

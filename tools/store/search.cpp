@@ -2,6 +2,7 @@
 // the search and export commands for each log line; a field that is not known is shown
 // empty, and every text from the tree passes safeText on its way out.
 #include "store/search.h"
+#include "recording/log_line.h"
 
 #include "common/safe_text.h"
 
@@ -185,7 +186,9 @@ std::string tableHeader() {
 void appendTableRow(std::string& out, const MessageRow& row, std::string_view copy) {
     appendPadded(out, formatWeek(row.week), 8);
     appendPadded(out, formatStamp(row.stamp), 17);
-    const char flags[] = {row.isSpam ? 'S' : '-', row.isWhitelisted ? 'W' : '-', row.auxFlag ? '-' : 'i', '\0'};
+    const char flags[] = {row.isSpam ? kSpamMarker : kNotSpamMarker,
+                          row.isWhitelisted ? kWhitelistedMarker : kNotWhitelistedMarker,
+                          row.auxFlag ? kAuxFlagMarker : kNoAuxFlagMarker, '\0'};
     appendPadded(out, flags, 7);
     appendPadded(out, copy, 6);
     if (!row.haveTexts) {

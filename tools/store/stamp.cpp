@@ -3,24 +3,25 @@
 // plug-in's own.
 #include "store/stamp.h"
 
-#include <cstdio>
 
 namespace brindlow {
 namespace store {
 
+// Both are written by the plug-in's own makeStampTexts, from a second they name: the
+// stamp's in the century 2000 (its text holds only the year's last two digits), the
+// week's first day.
 std::string formatStamp(const StoreStamp& s) {
-    char text[StoreStamp::kMaxLength + 16];
-    std::snprintf(text, sizeof text, "%02d%02d%02d-%02d%02d%02d%02u", static_cast<int>(s.year2),
-                  static_cast<int>(s.month), static_cast<int>(s.day), static_cast<int>(s.hour),
-                  static_cast<int>(s.minute), static_cast<int>(s.second),
-                  static_cast<unsigned>(s.sequence));
-    return text;
+    const int64_t seconds = daysFromCivil(2000 + s.year2, s.month, s.day) * 86400 + s.hour * 3600 +
+                            s.minute * 60 + s.second;
+    StampTexts texts;
+    makeStampTexts(seconds, static_cast<int32_t>(s.sequence), texts);
+    return texts.messageStamp;
 }
 
 std::string formatWeek(const WeekName& week) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d", static_cast<int>(week.year), static_cast<int>(week.week));
-    return text;
+    StampTexts texts;
+    makeStampTexts((daysFromCivil(week.year, 1, 1) + firstDayOfWeek(week.week)) * 86400, 0, texts);
+    return texts.periodName;
 }
 
 WeekName weekOfSeconds(int64_t seconds) {
@@ -29,13 +30,9 @@ WeekName weekOfSeconds(int64_t seconds) {
 }
 
 void weekSpan(const WeekName& week, int64_t& firstDay, int64_t& lastDay) {
-    int32_t firstYearDay = week.week == 0 ? 0 : 7 * week.week - 6;
-    int32_t lastYearDay = 7 * week.week;
-    int32_t yearEnd = isLeapYear(week.year) ? 365 : 364;
-    if (lastYearDay > yearEnd) lastYearDay = yearEnd;
-    int64_t january1 = daysFromCivil(week.year, 1, 1);
-    firstDay = january1 + firstYearDay;
-    lastDay = january1 + lastYearDay;
+    const int64_t january1 = daysFromCivil(week.year, 1, 1);
+    firstDay = january1 + firstDayOfWeek(week.week);
+    lastDay = january1 + lastDayOfWeek(week.year, week.week);
 }
 
 int64_t weekAgeDays(const WeekName& week, int64_t today) {

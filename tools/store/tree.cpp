@@ -1,6 +1,8 @@
 // The tree's names and the settings' verdict per message kind. Called by the store
 // tool's commands for every directory entry and log line; unknown names are foreign.
 #include "store/tree.h"
+#include "recording/log_line.h"
+#include "recording/quarantine.h"
 
 #include "config/settings.h"
 
@@ -24,12 +26,13 @@ TreeEntry classifyEntry(std::string_view name, bool isDirectory, int depth, Stor
         const bool dots = name == "." || name == "..";
         return depth < kDeepestOutputDir && !dots && !name.empty() ? TreeEntry::outputDir : TreeEntry::foreign;
     }
-    if (equalsFolded(name, "spamlog.log")) return TreeEntry::spamLog;
-    if (equalsFolded(name, "maillog.log")) return TreeEntry::mailLog;
+    if (equalsFolded(name, kSpamLogName)) return TreeEntry::spamLog;
+    if (equalsFolded(name, kMailLogName)) return TreeEntry::mailLog;
     const size_t length = name.size();
-    if (length > 4 && equalsFolded(name.substr(length - 4), ".txt")) {
+    const size_t suffix = sizeof kQuarantineSuffix - 1;
+    if (length > suffix && equalsFolded(name.substr(length - suffix), kQuarantineSuffix)) {
         StoreStamp s;
-        if (parseStamp(name.substr(0, length - 4), s)) {
+        if (parseStamp(name.substr(0, length - suffix), s)) {
             if (stamp != nullptr) *stamp = s;
             return TreeEntry::copy;
         }

@@ -2,6 +2,8 @@
 // user directory; every finding names its file and line, and a line too long to be
 // read whole is measured and said to be so, never taken for damage it does not show.
 #include "store/verify.h"
+#include "recording/log_line.h"
+#include "recording/quarantine.h"
 
 #include <algorithm>
 
@@ -9,7 +11,7 @@ namespace brindlow {
 namespace store {
 namespace {
 
-const char* logNameOf(bool mailLog) { return mailLog ? "maillog.log" : "spamlog.log"; }
+const char* logNameOf(bool mailLog) { return mailLog ? kMailLogName : kSpamLogName; }
 
 const char* whyUntold(ResultKind kind) {
     switch (kind) {
@@ -168,7 +170,7 @@ void DirectoryCheck::finish() {
             findings_.report(Severity::damage, log, e.number,
                              "stamp " + stamp +
                                  ": the settings quarantine this kind of message, but there is no copy " + stamp +
-                                 ".txt");
+                                 kQuarantineSuffix);
         } else if (!has && e.due == CopyDue::cannotTell) {
             findings_.report(Severity::notice, log, e.number,
                              "stamp " + stamp + " has no copy; whether it should cannot be told from the line: " +
@@ -183,7 +185,7 @@ void DirectoryCheck::finish() {
     for (const CopyEntry& c : copies_) {
         if (c.matched) continue;
         findings_.report(
-            damage ? Severity::damage : Severity::notice, formatStamp(c.stamp) + ".txt", 0,
+            damage ? Severity::damage : Severity::notice, formatStamp(c.stamp) + kQuarantineSuffix, 0,
             damage ? "is a copy without a line in this directory's logs"
                    : "is a copy without a log line (the settings quarantine some messages they do not log)");
     }

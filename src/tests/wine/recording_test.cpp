@@ -15,21 +15,7 @@ std::string pad(const std::string& s, size_t n) {
     return s.size() >= n ? s : s + std::string(n - s.size(), ' ');
 }
 
-// The week directory's name for a UTC time: year, then (day of year from 0 + 6) / 7.
-std::string periodOf(const SYSTEMTIME& t) {
-    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    bool leap = (t.wYear % 4 == 0 && t.wYear % 100 != 0) || t.wYear % 400 == 0;
-    int yday = before[t.wMonth - 1] + t.wDay - 1 + (leap && t.wMonth > 2 ? 1 : 0);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d", t.wYear, (yday + 6) / 7);
-    return text;
-}
-
-std::string periodNow() {
-    SYSTEMTIME t;
-    GetSystemTime(&t);
-    return periodOf(t);
-}
+using wintest::periodNow;
 
 bool isStamp(const std::string& s, size_t at) {
     // yymmdd-HHMMSS then at least two digits of sequence.

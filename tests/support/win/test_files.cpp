@@ -3,6 +3,8 @@
 // tests give them.
 #include "support/win/test_files.h"
 
+#include "recording/stamp.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -200,6 +202,24 @@ ProgramRun runProgram(const std::string& exe, const std::vector<std::string>& ar
     DeleteFileA(outPath.c_str());
     DeleteFileA(errPath.c_str());
     return run;
+}
+
+std::string periodOfDate(int year, int month, int day) {
+    brindlow::StampTexts texts;
+    brindlow::makeStampTexts(brindlow::daysFromCivil(year, month, day) * 86400, 0, texts);
+    return texts.periodName;
+}
+
+std::string periodNow() {
+    SYSTEMTIME t;
+    GetSystemTime(&t);
+    return periodOfDate(t.wYear, t.wMonth, t.wDay);
+}
+
+std::string periodOfStamp(const std::string& stamp) {
+    brindlow::StampFields fields{};
+    if (!brindlow::readMessageStamp(stamp, fields)) return std::string();
+    return periodOfDate(2000 + fields.year2, fields.month, fields.day);
 }
 
 }  // namespace wintest

@@ -49,4 +49,13 @@ std::string quotedArgument(const std::string& arg);
 ProgramRun runProgram(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& scratchDir, DWORD timeoutMs = 60000);
 
+// The week folder's name that the plug-in gives a UTC date, and the current one: made
+// by the plug-in's own makeStampTexts, so the tests' trees are named by the one rule.
+std::string periodOfDate(int year, int month, int day);
+std::string periodNow();
+// The week folder of the message that got this stamp ("yymmdd-HHMMSS" and its sequence,
+// read by the plug-in's reader), so a run that crosses into a new week still finds
+// every file; empty for a text that is no stamp.
+std::string periodOfStamp(const std::string& stamp);
+
 }  // namespace wintest

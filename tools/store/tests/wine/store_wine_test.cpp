@@ -28,15 +28,7 @@ std::string pad2(int n) {
     return text;
 }
 
-// The week directory's name for now, as the plug-in makes it.
-std::string periodNow() {
-    SYSTEMTIME t;
-    GetSystemTime(&t);
-    static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    bool leap = (t.wYear % 4 == 0 && t.wYear % 100 != 0) || t.wYear % 400 == 0;
-    int yday = before[t.wMonth - 1] + t.wDay - 1 + (leap && t.wMonth > 2 ? 1 : 0);
-    return std::to_string(t.wYear) + pad2((yday + 6) / 7);
-}
+using wintest::periodNow;
 
 std::wstring widen(const std::string& utf8) {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
