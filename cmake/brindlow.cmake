@@ -72,17 +72,22 @@ function(brindlow_tool_exe target)
   target_link_libraries(${target} PRIVATE ${BRINDLOW_STATIC_RUNTIME})
 endfunction()
 
-# brindlow_fuzz_target(name SOURCE file [MAX_LEN n] [LINK libs...]): one libFuzzer
+# brindlow_fuzz_target(name SOURCE file [MAX_LEN n] [SMOKE_RUNS n] [RUN_FLAGS flags...]
+# [LINK libs...]): one libFuzzer
 # target, its seeds in tests/fuzz/corpus/<name>/, an optional tests/fuzz/<name>.dict,
 # and its smoke test (a fixed seed and number of runs from the committed seeds; crashing
 # inputs go to the build directory, never into the repo). Only in a BRINDLOW_FUZZ build,
-# where every library is built with the coverage hooks and sanitizers already.
+# where every library is built with the coverage hooks and sanitizers already. RUN_FLAGS
+# go to the long runs of `make fuzz` only (-len_control=0: long inputs from the start).
 # tests/fuzz/run reads the list of targets that brindlow_write_fuzz_list() writes.
 set(BRINDLOW_FUZZ_SMOKE_RUNS 20000 CACHE STRING "Runs of each fuzz target in the smoke test")
 function(brindlow_fuzz_target target)
-  cmake_parse_arguments(F "" "SOURCE;MAX_LEN" "LINK" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE;MAX_LEN;SMOKE_RUNS" "LINK;RUN_FLAGS" ${ARGN})
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN 4096)
+  endif()
+  if(NOT F_SMOKE_RUNS)
+    set(F_SMOKE_RUNS ${BRINDLOW_FUZZ_SMOKE_RUNS})
   endif()
   set(fuzz_dir ${CMAKE_SOURCE_DIR}/tests/fuzz)
   add_executable(fuzz_${target} ${F_SOURCE})
@@ -100,15 +105,17 @@ function(brindlow_fuzz_target target)
   string(REPLACE ";" "," seeds "${seeds}")
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-artifacts)
   add_test(NAME fuzz_${target}
-    COMMAND fuzz_${target} -runs=${BRINDLOW_FUZZ_SMOKE_RUNS} -seed=1 -max_len=${F_MAX_LEN}
+    COMMAND fuzz_${target} -runs=${F_SMOKE_RUNS} -seed=1 -max_len=${F_MAX_LEN}
       ${dict_option} -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-artifacts/${target}-
       -print_final_stats=1 -seed_inputs=${seeds})
   set_tests_properties(fuzz_${target} PROPERTIES TIMEOUT 300 LABELS fuzz)
+  string(REPLACE ";" " " run_flags "${F_RUN_FLAGS}")
   set_property(GLOBAL APPEND_STRING PROPERTY BRINDLOW_FUZZ_TARGET_LIST
-    "${target} ${CMAKE_BINARY_DIR}/fuzz_${target} ${F_MAX_LEN} ${dict_option}\n")
+    "${target} ${CMAKE_BINARY_DIR}/fuzz_${target} ${F_MAX_LEN} ${dict_option} ${run_flags}\n")
 endfunction()
 
-# One line per target for tests/fuzz/run (name, executable, -max_len, dictionary); called
+# One line per target for tests/fuzz/run (name, executable, -max_len, then the dictionary
+# and run flags); called
 # once, after the last brindlow_fuzz_target().
 function(brindlow_write_fuzz_list)
   get_property(list GLOBAL PROPERTY BRINDLOW_FUZZ_TARGET_LIST)
