@@ -13,12 +13,12 @@
 #include "common/exit_codes.h"
 #include "store/commands.h"
 #include "store/system.h"
+#include "common/win/charsets.h"
 #include "common/win/console.h"
 #include "common/win/file_system.h"
 #include "common/win/settings_os.h"
 #include "common/win/system.h"
 #include "common/win/text.h"
-#include "store/win_charsets.h"
 
 namespace brindlow {
 namespace store {
@@ -28,7 +28,7 @@ namespace win = tools::win;
 
 class WinStoreSystem final : public StoreSystem {
 public:
-    Charsets& charsets() override { return charsets_; }
+    const tools::Charsets& charsets() override { return charsets_; }
     std::optional<std::string> pluginName(const std::string& utf8) override { return win::ansiNameForPlugin(utf8); }
     std::string fromPluginName(std::string_view ansi) override { return win::utf8FromAnsi(ansi); }
     std::unique_ptr<Os> settingsOs(const std::string& modulePath) override {
@@ -41,11 +41,9 @@ public:
         return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "brindlow.dll";
     }
     std::string dllVersion(const std::string& path) override { return win::fileVersion(path); }
-    const report::Charsets* previewCharsets() override { return &previewCharsets_; }
 
 private:
-    WinCharsets charsets_;
-    WinPreviewCharsets previewCharsets_;
+    win::WinCharsets charsets_;
 };
 
 int run() {
