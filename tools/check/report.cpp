@@ -21,6 +21,7 @@ namespace check {
 using tools::Console;
 using tools::EntryKind;
 using tools::FileSystem;
+using tools::folderOf;
 using tools::Status;
 
 namespace {
@@ -69,11 +70,6 @@ int refused(Console& console, const Status& status, const std::string& hint = st
     for (char c : hint) indented += c == '\n' ? std::string("\n  ") : std::string(1, c);
     console.err(indented + "\n");
     return tools::kExitProblems;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string nameOf(const std::string& path) {

@@ -4,7 +4,6 @@
 // from GetCommandLineW, Ctrl-C as a stop request, the plug-in's settings code with an
 // OS table that never shows a box, and the DLL's version record. Exceptions end here,
 // with a message.
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -34,12 +33,8 @@ public:
     std::unique_ptr<Os> settingsOs(const std::string& modulePath) override {
         return std::make_unique<win::SettingsOs>(modulePath);
     }
-    int64_t now() override { return static_cast<int64_t>(std::time(nullptr)); }
-    std::string defaultDllPath() override {
-        const std::string self = win::programPath();
-        const size_t slash = self.find_last_of("\\/");
-        return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "brindlow.dll";
-    }
+    int64_t now() override { return win::secondsSince1970(); }
+    std::string defaultDllPath() override { return tools::folderOf(win::programPath()) + "brindlow.dll"; }
     std::string dllVersion(const std::string& path) override { return win::fileVersion(path); }
 
 private:
