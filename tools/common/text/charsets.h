@@ -67,7 +67,7 @@ enum class OnInvalid {
     refuse,      // the whole text is refused and nothing appended (a header word is then
                  // shown as stored)
     bestEffort,  // the rest is kept: ill-formed UTF-8 as it is (for the escaping to
-                 // show), a byte a code page lacks as U+FFFD
+                 // show), a byte a code page lacks as the platform's stand-in for it
 };
 
 // The charsets the platform converts. Conversions stand alone: no state carries from

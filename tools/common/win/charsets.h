@@ -18,7 +18,8 @@ public:
     // Whether the system has the charset's code page.
     bool converts(const Charset& charset) const override;
     // With refuse, MB_ERR_INVALID_CHARS where the code page takes it; with bestEffort, a
-    // byte the code page does not map becomes U+FFFD.
+    // byte the code page does not map becomes the code page's default character (U+FFFD,
+    // U+30FB for Shift_JIS) or, on some systems, nothing.
     bool toUtf8(const Charset& charset, std::string_view bytes, OnInvalid onInvalid,
                 std::string* out) const override;
     void localToUtf8(std::string_view bytes, std::string* out) const override;
