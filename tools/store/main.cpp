@@ -13,6 +13,7 @@
 #include "store/commands.h"
 #include "store/system.h"
 #include "common/win/charsets.h"
+#include "common/win/clock.h"
 #include "common/win/console.h"
 #include "common/win/file_system.h"
 #include "common/win/settings_os.h"

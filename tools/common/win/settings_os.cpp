@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "common/win/system.h"
+#include "common/win/clock.h"
 #include "common/win/text.h"
 
 namespace brindlow {

@@ -1,5 +1,5 @@
 // The process's side of a tool on Windows: its arguments, its own file name, error
-// texts, Ctrl-C, the clock, and the version record of a DLL read without loading it.
+// texts, Ctrl-C, and the version record of a DLL read without loading it.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,6 @@ std::string programPath();
 // FormatMessageW's text for an error code, without its line end; "error N" when the
 // system has none.
 std::string errorText(uint32_t code);
-
-// Seconds since 1970-01-01 UTC by the system's clock (GetSystemTimeAsFileTime).
-int64_t secondsSince1970();
 
 // Installs a console control handler that sets stop on Ctrl-C and Ctrl-Break (and
 // returns TRUE, so the process goes on to a safe point); a second Ctrl-C is also taken.

@@ -14,6 +14,7 @@
 
 #include "common/memory_file_system.h"
 #include "common/text/fake_charsets.h"
+#include "common/text/utf8.h"
 #include "report/mime/text.h"
 
 namespace brindlow {
@@ -66,11 +67,7 @@ Preview previewOf(const std::string& copy, const tools::Charsets* charsets = nul
     return previewOf(copy, copy.size() + 1, charsets);
 }
 
-size_t codePoints(const std::string& s) {
-    size_t n = 0;
-    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
+size_t codePoints(const std::string& s) { return tools::utf8Length(s); }
 
 // A multipart body from its parts (each its headers, a blank line and its body).
 std::string multipart(const std::string& boundary, const std::vector<std::string>& parts,

@@ -11,6 +11,7 @@
 #include "standin/standin.h"
 #include "support/win/test_files.h"
 #include "support/win/win_test_support.h"
+#include "common/win/clock.h"
 #include "common/win/file_system.h"
 
 namespace {
