@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "common/win/text.h"
 #include "standin/standin.h"
 #include "support/win/test_files.h"
 
@@ -50,13 +51,7 @@ namespace {
     std::exit(1);
 }
 
-std::wstring widen(const std::string& s) {
-    if (s.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
-    return w;
-}
+using tools::win::widen;
 
 double secondsNow() {
     static const double tick = [] {

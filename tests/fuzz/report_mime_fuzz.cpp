@@ -11,29 +11,28 @@
 #include "fuzz_support.h"
 #include "report/mime/preview.h"
 #include "common/safe_text.h"
+#include "common/text/fake_charsets.h"
 
 namespace brindlow {
 namespace {
 
 using report::Preview;
 
-// A charset of the platform's that gives back what it is given, with a C1 control after
-// each line: what a Charsets returns must be escaped like the rest.
-class EchoCharsets : public report::Charsets {
-public:
-    bool knows(std::string_view charset) const override { return charset == "x-echo"; }
-    void toUtf8(std::string_view, std::string_view bytes, std::string* out) const override {
-        out->append(bytes);
-        if (!bytes.empty() && bytes.back() == '\n') *out += "\xC2\x85";
-    }
-};
+// The platform's charsets answer every line of a charset the platform converts (koi8-r,
+// windows-1251, ...) with bytes of the input and a C1 control: what a Charsets returns
+// must be escaped like the rest.
+tools::FakeCharsets hostileCharsets(const std::string& input) {
+    tools::FakeCharsets charsets;
+    charsets.reply = input.substr(input.size() / 2, 16) + "\xC2\x85";
+    return charsets;
+}
 
 constexpr size_t kHeld = report::kMaxHeaderBlockBytes + report::kLineHeadBytes + 8 * report::kPieceBytes +
                          4 * report::kPreviewBytes;
 
 // Chunk sizes 1..64 from a simple generator seeded by the input.
 Preview preview(const std::string& input, int mode) {
-    EchoCharsets charsets;
+    const tools::FakeCharsets charsets = hostileCharsets(input);
     report::MimePreviewer p(&charsets);
     uint32_t state = 2166136261u;
     for (const char c : input) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;

@@ -1,6 +1,6 @@
 // Fuzz target: the store tool's reading of header texts: RFC 2047 encoded words (Q and
 // B, runs of words joined), the From's display name, and the CSV field made of the
-// result. A small table of charsets stands in for the code pages. Properties: no crash;
+// result. The tools' stand-in for the platform's charsets takes the code pages' place. Properties: no crash;
 // after safeText the text is valid UTF-8 with no control character, line end or
 // bidirectional override left; a text without "=?" comes out as it went in (made UTF-8);
 // the input's own bytes sent as two B words, split anywhere, come back whole when they
@@ -12,40 +12,11 @@
 
 #include "fuzz_support.h"
 #include "common/safe_text.h"
+#include "common/text/fake_charsets.h"
 #include "store/text.h"
 
 namespace brindlow {
 namespace {
-
-void appendLatin1(std::string_view bytes, std::string* out) {
-    for (unsigned char b : bytes) {
-        if (b < 0x80) {
-            out->push_back(static_cast<char>(b));
-        } else {
-            out->push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out->push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-}
-
-class TableCharsets : public store::Charsets {
-public:
-    bool toUtf8(std::string_view charset, std::string_view bytes, std::string* out) override {
-        std::string name;
-        for (char c : charset) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (name == "utf-8") {
-            if (!tools::isUtf8(bytes)) return false;
-            out->append(bytes);
-            return true;
-        }
-        if (name == "iso-8859-1") {
-            appendLatin1(bytes, out);
-            return true;
-        }
-        return false;
-    }
-    void localToUtf8(std::string_view bytes, std::string* out) override { appendLatin1(bytes, out); }
-};
 
 std::string base64(std::string_view bytes) {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -98,7 +69,7 @@ void checkShown(const std::string& shown, const std::string& from) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace brindlow;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    TableCharsets charsets;
+    tools::FakeCharsets charsets;
 
     std::string decoded;
     store::decodeHeaderText(text, charsets, &decoded);

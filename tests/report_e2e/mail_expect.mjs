@@ -131,13 +131,12 @@ function wordBytes(encoding, text) {
   return Buffer.from(out);
 }
 
-// The bytes of a charset as UTF-8, or null when the charset is unknown or refuses them.
+// The bytes of a charset as UTF-8, or null when the charset is unknown or refuses them:
+// as the preview reads them, US-ASCII as UTF-8 and ISO-8859-1 as windows-1252.
 function charsetToUtf8(charset, bytes) {
   const name = charset.toLowerCase().replace(/\*.*$/, '');
-  if (name === 'utf-8') return isUtf8(bytes) ? bytes : null;
-  if (name === 'us-ascii') return bytes.every((b) => b < 0x80) ? bytes : null;
-  if (name === 'iso-8859-1') return Buffer.from(bytes.toString('latin1'), 'utf8');
-  if (name === 'windows-1252') return Buffer.from(cp1252.decode(bytes), 'utf8');
+  if (name === 'utf-8' || name === 'us-ascii') return isUtf8(bytes) ? bytes : null;
+  if (name === 'iso-8859-1' || name === 'windows-1252') return Buffer.from(cp1252.decode(bytes), 'utf8');
   return null;
 }
 

@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "common/exit_codes.h"
 #include "common/options.h"
+#include "common/text/ascii.h"
 #include "check/settings_advice.h"
 #include "common/version.h"
 
@@ -20,6 +21,7 @@ namespace check {
 using tools::Console;
 using tools::EntryKind;
 using tools::FileSystem;
+using tools::folderOf;
 using tools::Status;
 
 namespace {
@@ -71,24 +73,9 @@ int refused(Console& console, const Status& status, const std::string& hint = st
     return tools::kExitProblems;
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string nameOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool sameNameNoCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-        char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::string plural(uint64_t n, const char* one, const char* many) {
@@ -479,8 +466,8 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
     if (!s) return refused(console, s);
     s = checkFolder(files, plan.directory);
     if (!s) {
-        if (sameNameNoCase(nameOf(plan.directory), kSettingsFileName) ||
-            sameNameNoCase(nameOf(plan.directory), kDefaultSettingsFileName))
+        if (tools::equalsFolded(nameOf(plan.directory), kSettingsFileName) ||
+            tools::equalsFolded(nameOf(plan.directory), kDefaultSettingsFileName))
             return refused(console, s, "give the folder that holds it: " + folderOf(plan.directory));
         return refused(console, s);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/safe_text.h"
+#include "common/text/utf8.h"
 
 namespace brindlow {
 namespace check {
@@ -116,14 +117,7 @@ const SettingsKey* likelyKeyFor(const char* text) {
 std::string showLine(std::string_view ansi, const AnsiDecoder& decode) {
     if (!ansi.empty() && ansi.back() == '\n') ansi.remove_suffix(1);
     const std::string text = decode(ansi);
-    // Cut between characters, never inside one: a UTF-8 character starts at every byte
-    // that is not a continuation byte.
-    size_t end = 0, characters = 0;
-    while (end < text.size()) {
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kShownCharacters)
-            break;
-        ++end;
-    }
+    const size_t end = tools::utf8Prefix(text, kShownCharacters);  // between characters, never inside one
     std::string out = "\"";
     tools::appendSafeText(out, std::string_view(text).substr(0, end));
     if (end < text.size()) out += "...";

@@ -16,5 +16,10 @@ std::string joinPath(std::string_view dir, std::string_view name) {
     return out;
 }
 
+std::string folderOf(std::string_view path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
 }  // namespace tools
 }  // namespace brindlow

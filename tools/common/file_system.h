@@ -85,5 +85,9 @@ public:
 // which the in-memory file system uses too).
 std::string joinPath(std::string_view dir, std::string_view name);
 
+// The folder part of a path, up to and including its last backslash or slash; "" when
+// it has none ("C:\dir\brindlow.dll" gives "C:\dir\").
+std::string folderOf(std::string_view path);
+
 }  // namespace tools
 }  // namespace brindlow

@@ -5,6 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/text/ascii.h"
+
 namespace brindlow {
 namespace tools {
 
@@ -121,13 +123,7 @@ private:
     bool closed_ = false;
 };
 
-std::string MemoryFileSystem::fold(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+std::string MemoryFileSystem::fold(const std::string& text) { return asciiLowered(text); }
 
 MemoryFileSystem::MemoryFileSystem() : current_("C:\\") {
     auto root = std::make_shared<Node>();

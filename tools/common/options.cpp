@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/text/ascii.h"
+
 namespace brindlow {
 namespace tools {
 
 namespace {
-
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Edit distance with adjacent transpositions (a typo's usual forms), ASCII case ignored.
 size_t editDistance(std::string_view a, std::string_view b) {
@@ -18,10 +18,10 @@ size_t editDistance(std::string_view a, std::string_view b) {
     for (size_t i = 1; i <= n; ++i) {
         current[0] = i;
         for (size_t j = 1; j <= m; ++j) {
-            const bool same = foldAscii(a[i - 1]) == foldAscii(b[j - 1]);
+            const bool same = asciiLower(a[i - 1]) == asciiLower(b[j - 1]);
             size_t d = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
-            if (i > 1 && j > 1 && foldAscii(a[i - 1]) == foldAscii(b[j - 2]) &&
-                foldAscii(a[i - 2]) == foldAscii(b[j - 1])) {
+            if (i > 1 && j > 1 && asciiLower(a[i - 1]) == asciiLower(b[j - 2]) &&
+                asciiLower(a[i - 2]) == asciiLower(b[j - 1])) {
                 d = std::min(d, before[j - 2] + 1);
             }
             current[j] = d;
@@ -32,18 +32,11 @@ size_t editDistance(std::string_view a, std::string_view b) {
     return previous[m];
 }
 
-bool isPrefixFolded(std::string_view prefix, std::string_view word) {
-    if (prefix.size() > word.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (foldAscii(prefix[i]) != foldAscii(word[i])) return false;
-    }
-    return true;
-}
+bool isPrefixFolded(std::string_view prefix, std::string_view word) { return startsWithFolded(word, prefix); }
 
 // Names of a path's value, which can never hold a double quote on Windows.
 bool takesPath(const OptionDecl& decl) {
-    std::string name;
-    for (char c : decl.valueName) name += foldAscii(c);
+    const std::string name = asciiLowered(decl.valueName);
     for (const char* word : {"dir", "folder", "file", "path"}) {
         if (name.find(word) != std::string::npos) return true;
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/utf8.h"  // isUtf8, the other callers' test of the same rule
+
 namespace brindlow {
 namespace tools {
 
@@ -22,9 +24,6 @@ namespace tools {
 std::string safeText(std::string_view text);
 // Appends safeText(text) to out.
 void appendSafeText(std::string& out, std::string_view text);
-
-// Whether text is well-formed UTF-8 (no overlong form, no surrogate, at most U+10FFFF).
-bool isUtf8(std::string_view text);
 
 }  // namespace tools
 }  // namespace brindlow

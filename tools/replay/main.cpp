@@ -236,11 +236,6 @@ void runParallel(int threads, const std::function<void(int)>& body, const std::f
     for (brindlow::win::Thread& t : started) t.join();
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The stop flag outlives the run: the console handler may still set it while the
 // process ends.
 int run(tools::StopFlag& stop) {
@@ -253,7 +248,7 @@ int run(tools::StopFlag& stop) {
                             console,
                             stop,
                             host,
-                            folderOf(win::programPath()),
+                            tools::folderOf(win::programPath()),
                             [](const std::string& path) { return win::ansiNameForPlugin(path); },
                             [](const std::string& path) { return win::fileVersion(path); },
                             runParallel};

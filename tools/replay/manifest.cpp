@@ -19,11 +19,6 @@ namespace replay {
 
 using Json = nlohmann::json;
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool isAbsolutePath(const std::string& path) {
     if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
     return path.size() >= 2 && path[1] == ':' &&
@@ -335,7 +330,7 @@ bool parseInto(const std::string& manifestPath, const std::string& text,
     if (!messages->is_array())
         return check.fail("messages", "expected a list of messages", error);
 
-    const std::string folder = folderOf(manifestPath);
+    const std::string folder = tools::folderOf(manifestPath);
     entries->reserve(messages->size());  // no second copy of the list while it grows
     for (size_t i = 0; i < messages->size(); ++i) {
         const Json& item = (*messages)[i];

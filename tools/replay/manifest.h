@@ -40,10 +40,7 @@ bool loadManifest(tools::FileSystem& fs, const std::string& manifestPath,
                   const Classification& base, std::vector<ManifestEntry>* entries,
                   std::string* error);
 
-// The folder part of a path, up to and including its last slash or backslash ("" when
-// there is none), and whether a path is absolute (a drive letter, or a leading slash or
-// backslash).
-std::string folderOf(const std::string& path);
+// Whether a path is absolute (a drive letter, or a leading slash or backslash).
 bool isAbsolutePath(const std::string& path);
 
 }  // namespace replay

@@ -13,6 +13,7 @@
 #include "replay/manifest.h"
 #include "replay/options.h"
 #include "common/safe_text.h"
+#include "common/text/ascii.h"
 #include "replay/tree_change.h"
 #include "common/version.h"
 
@@ -47,19 +48,8 @@ struct Job {
     MessageSpan span;
 };
 
-bool endsWithNoCase(const std::string& text, const char* suffix) {
-    const size_t n = std::char_traits<char>::length(suffix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char a = text[text.size() - n + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != suffix[i]) return false;
-    }
-    return true;
-}
-
 bool isMailName(const std::string& name) {
-    return endsWithNoCase(name, ".eml") || endsWithNoCase(name, ".mbox");
+    return tools::endsWithFolded(name, ".eml") || tools::endsWithFolded(name, ".mbox");
 }
 
 // A status whose path is the shown form of the file's path.

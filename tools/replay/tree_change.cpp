@@ -8,21 +8,12 @@
 #include <memory>
 #include <set>
 
+#include "common/text/ascii.h"
+
 namespace brindlow {
 namespace replay {
 
 namespace {
-
-bool endsWithNoCase(const std::string& text, const char* suffix) {
-    size_t n = std::char_traits<char>::length(suffix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char a = text[text.size() - n + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != suffix[i]) return false;
-    }
-    return true;
-}
 
 std::string folderPart(const std::string& path) {
     size_t slash = path.rfind('\\');
@@ -96,8 +87,8 @@ tools::Status walkTree(tools::FileSystem& fs, const std::string& root, TreeWalk*
     return tools::Status();
 }
 
-bool isActivityLog(const std::string& path) { return endsWithNoCase(path, ".log"); }
-bool isQuarantineCopy(const std::string& path) { return endsWithNoCase(path, kQuarantineSuffix); }
+bool isActivityLog(const std::string& path) { return tools::endsWithFolded(path, ".log"); }
+bool isQuarantineCopy(const std::string& path) { return tools::endsWithFolded(path, kQuarantineSuffix); }
 
 TreeChange compareTrees(const TreeSnapshot& before, const TreeSnapshot& after) {
     TreeChange change;

@@ -4,7 +4,6 @@
 // from GetCommandLineW, Ctrl-C as a stop request, the plug-in's settings code with an
 // OS table that never shows a box, and the DLL's version record. Exceptions end here,
 // with a message.
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -13,12 +12,13 @@
 #include "common/exit_codes.h"
 #include "store/commands.h"
 #include "store/system.h"
+#include "common/win/charsets.h"
+#include "common/win/clock.h"
 #include "common/win/console.h"
 #include "common/win/file_system.h"
 #include "common/win/settings_os.h"
 #include "common/win/system.h"
 #include "common/win/text.h"
-#include "store/win_charsets.h"
 
 namespace brindlow {
 namespace store {
@@ -28,24 +28,18 @@ namespace win = tools::win;
 
 class WinStoreSystem final : public StoreSystem {
 public:
-    Charsets& charsets() override { return charsets_; }
+    const tools::Charsets& charsets() override { return charsets_; }
     std::optional<std::string> pluginName(const std::string& utf8) override { return win::ansiNameForPlugin(utf8); }
     std::string fromPluginName(std::string_view ansi) override { return win::utf8FromAnsi(ansi); }
     std::unique_ptr<Os> settingsOs(const std::string& modulePath) override {
         return std::make_unique<win::SettingsOs>(modulePath);
     }
-    int64_t now() override { return static_cast<int64_t>(std::time(nullptr)); }
-    std::string defaultDllPath() override {
-        const std::string self = win::programPath();
-        const size_t slash = self.find_last_of("\\/");
-        return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "brindlow.dll";
-    }
+    int64_t now() override { return win::secondsSince1970(); }
+    std::string defaultDllPath() override { return tools::folderOf(win::programPath()) + "brindlow.dll"; }
     std::string dllVersion(const std::string& path) override { return win::fileVersion(path); }
-    const report::Charsets* previewCharsets() override { return &previewCharsets_; }
 
 private:
-    WinCharsets charsets_;
-    WinPreviewCharsets previewCharsets_;
+    win::WinCharsets charsets_;
 };
 
 int run() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/safe_text.h"
+#include "common/text/utf8.h"
 
 namespace brindlow {
 namespace store {
@@ -56,35 +57,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// The length of the well-formed UTF-8 sequence at text[at], or 0 when that byte does
-// not begin one; *cp its code point.
-size_t utf8SequenceAt(std::string_view text, size_t at, uint32_t* cp) {
-    const unsigned char b = static_cast<unsigned char>(text[at]);
-    size_t length;
-    uint32_t value, min;
-    if (b < 0x80) {
-        *cp = b;
-        return 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        length = 2, value = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3, value = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4, value = b & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char c = static_cast<unsigned char>(text[at + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (c & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *cp = value;
-    return length;
-}
-
 // The safe form of line, cut so that it holds at most room bytes: whole characters
 // (an escape is never split). Sets *cut when anything was left out.
 std::string safePrefix(std::string_view line, size_t room, bool* cut) {
@@ -94,9 +66,8 @@ std::string safePrefix(std::string_view line, size_t room, bool* cut) {
     std::string out;
     size_t at = 0;
     while (at < line.size()) {
-        uint32_t cp = 0;
-        size_t n = utf8SequenceAt(line, at, &cp);
-        if (n == 0) n = 1;
+        const tools::Utf8Unit u = tools::utf8At(line, at);
+        const size_t n = u.valid ? u.length : 1;
         const std::string piece = tools::safeText(line.substr(at, n));
         if (out.size() + piece.size() > room) break;
         out += piece;
@@ -247,7 +218,7 @@ ReportReason parseReason(std::string_view text) {
     return r;
 }
 
-void splitFrom(std::string_view value, Charsets& charsets, std::string* name, std::string* address) {
+void splitFrom(std::string_view value, const tools::Charsets& charsets, std::string* name, std::string* address) {
     name->clear();
     address->clear();
     size_t angle = std::string_view::npos;
@@ -318,24 +289,23 @@ void appendJsonString(std::string& out, std::string_view text) {
             ++at;
             continue;
         }
-        uint32_t cp = 0;
-        const size_t n = utf8SequenceAt(text, at, &cp);
-        if (n == 0) {
-            out += "\\ufffd";
+        const tools::Utf8Unit u = tools::utf8At(text, at);
+        if (!u.valid) {
+            out += "\\ufffd";  // for each byte of an ill-formed sequence
             ++at;
-        } else if (cp == 0x2028 || cp == 0x2029) {
-            out += cp == 0x2028 ? "\\u2028" : "\\u2029";
-            at += n;
+        } else if (u.codePoint == 0x2028 || u.codePoint == 0x2029) {
+            out += u.codePoint == 0x2028 ? "\\u2028" : "\\u2029";
+            at += u.length;
         } else {
-            out.append(text.substr(at, n));
-            at += n;
+            out.append(text.substr(at, u.length));
+            at += u.length;
         }
     }
     out += '"';
 }
 
 tools::Status readDetail(tools::ReadableFile& copy, char* chunk, size_t chunkSize, uint64_t headerBytes,
-                         const report::Charsets* charsets, MessageDetail* out) {
+                         const tools::Charsets* charsets, MessageDetail* out) {
     *out = MessageDetail();
     HeaderCollector headers(headerBytes, *out);
     report::MimePreviewer previewer(charsets);

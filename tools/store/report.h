@@ -64,7 +64,7 @@ const char* listName(ReportReason::List list);  // "blist", "a-wlist", "time-out
 // is an address alone and any other value a name alone. The name (before the '<') has
 // one pair of surrounding double quotes taken off (with their backslash escapes), then
 // its encoded words decoded; both trimmed. Not made safe.
-void splitFrom(std::string_view value, Charsets& charsets, std::string* name, std::string* address);
+void splitFrom(std::string_view value, const tools::Charsets& charsets, std::string* name, std::string* address);
 
 // Appends text as a JSON string for the page's data element: '"' and '\' escaped, control
 // characters as \u00XX, '<', '>' and '&' as \u003c, \u003e and \u0026 (so neither
@@ -85,7 +85,7 @@ struct MessageDetail {
 // Reads the copy once, through chunk (its caller's), for both. On a read error the
 // detail holds what was read before it and the note says so; the error is returned.
 tools::Status readDetail(tools::ReadableFile& copy, char* chunk, size_t chunkSize, uint64_t headerBytes,
-                         const report::Charsets* charsets, MessageDetail* out);
+                         const tools::Charsets* charsets, MessageDetail* out);
 
 // The detail as the JSON object DATA.md describes.
 void appendDetailJson(std::string& out, const MessageDetail& detail);

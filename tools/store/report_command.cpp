@@ -19,6 +19,7 @@
 #include "host/version.h"
 #include "report_page.h"
 #include "common/safe_text.h"
+#include "common/text/ascii.h"
 #include "store/export.h"
 #include "store/report.h"
 #include "store/run.h"
@@ -63,13 +64,6 @@ struct ReportWeek {
     WeekName week{};
     std::string name;
 };
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool isMarker(char c, char yes, char no) { return c == yes || c == no; }
 
@@ -126,7 +120,7 @@ public:
                       run_.env.system.charsets(), &name, &address);
             name = tools::safeText(name);
             address = tools::safeText(address);
-            if (!row.isSpam && !address.empty()) ++goodSenders[lowerAscii(address)];
+            if (!row.isSpam && !address.empty()) ++goodSenders[tools::asciiLowered(address)];
         }
         if (!weekTaken) return true;
         if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
@@ -374,7 +368,7 @@ private:
         tools::Status s = run_.env.fs.openRead(m.copyPath, &file);
         MessageDetail detail;
         if (s.ok()) s = readDetail(*file, chunk_.data(), chunk_.size(), budget_.headers,
-                                   run_.env.system.previewCharsets(), &detail);
+                                   &run_.env.system.charsets(), &detail);
         if (!s.ok()) {
             if (detail.previewNote.empty()) detail.previewNote = "the copy cannot be read: " + tools::safeText(reason(s));
             if (firstPass) {
@@ -532,7 +526,7 @@ private:
             if (m.kind != Kind::spam) continue;
             const size_t at = m.fromAddress.rfind('@');
             if (at == std::string::npos) continue;
-            ++counts[lowerAscii(std::string_view(m.fromAddress).substr(at + 1))];
+            ++counts[tools::asciiLowered(std::string_view(m.fromAddress).substr(at + 1))];
         }
         std::vector<std::pair<std::string, uint64_t>> list(counts.begin(), counts.end());
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -554,7 +548,7 @@ private:
             const ReportMessage& m = ms[k];
             if (m.kind != Kind::spam) continue;
             if (!m.fromAddress.empty()) {
-                const auto found = c_.goodSenders.find(lowerAscii(m.fromAddress));
+                const auto found = c_.goodSenders.find(tools::asciiLowered(m.fromAddress));
                 if (found != c_.goodSenders.end()) {
                     if (!seen.empty()) seen += ',';
                     seen += "{\"message\":" + std::to_string(k) + ",\"goodLines\":" + std::to_string(found->second) +

@@ -5,6 +5,8 @@
 #include "recording/log_line.h"
 
 #include "common/safe_text.h"
+#include "common/text/ascii.h"
+#include "common/text/utf8.h"
 
 namespace brindlow {
 namespace store {
@@ -28,9 +30,9 @@ void trimInPlace(std::string& field) {
 
 // text padded with blanks, or cut, to width characters (code points).
 void appendPadded(std::string& out, std::string_view text, size_t width) {
-    const size_t bytes = utf8Prefix(text, width);
+    const size_t bytes = tools::utf8Prefix(text, width);
     out.append(text.substr(0, bytes));
-    const size_t shown = utf8Length(text.substr(0, bytes));
+    const size_t shown = tools::utf8Length(text.substr(0, bytes));
     if (shown < width) out.append(width - shown, ' ');
 }
 
@@ -47,7 +49,8 @@ const char* statusName(LineStatus status) {
     return "";
 }
 
-void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, Charsets& charsets, MessageRow& row) {
+void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, const tools::Charsets& charsets,
+                  MessageRow& row) {
     row.stamp = parsed.stamp;
     row.isSpam = parsed.isSpam;
     row.isWhitelisted = parsed.isWhitelisted;
@@ -112,10 +115,11 @@ bool filterTakesRow(const SearchFilter& filter, const MessageRow& row) {
     if (filter.whitelisted != Tristate::any && row.isWhitelisted != (filter.whitelisted == Tristate::yes))
         return false;
     if (filterNeedsTexts(filter) && !row.haveTexts) return false;
-    if (filter.from && !containsFolded(row.from, *filter.from) && !containsFolded(row.fullFrom, *filter.from))
+    if (filter.from && !tools::containsFolded(row.from, *filter.from) &&
+        !tools::containsFolded(row.fullFrom, *filter.from))
         return false;
-    if (filter.to && !containsFolded(row.to, *filter.to)) return false;
-    if (filter.subject && !containsFolded(row.subject, *filter.subject)) return false;
+    if (filter.to && !tools::containsFolded(row.to, *filter.to)) return false;
+    if (filter.subject && !tools::containsFolded(row.subject, *filter.subject)) return false;
     return true;
 }
 

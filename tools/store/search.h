@@ -52,7 +52,8 @@ struct MessageRow {
 };
 
 // Fills the row's stamp, markers and texts from the line and its reading.
-void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, Charsets& charsets, MessageRow& row);
+void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, const tools::Charsets& charsets,
+                  MessageRow& row);
 
 // Whether the filter's week range takes the week (without looking at any line).
 bool filterTakesWeek(const SearchFilter& filter, const WeekName& week);

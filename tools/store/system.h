@@ -1,7 +1,7 @@
 // What the store commands need of the machine beyond files and the console: the
-// charsets of encoded words and of previews, the names the plug-in gives files (its
-// host's ANSI code page), an Os for the plug-in's settings code, the clock and the
-// plug-in's version record. Windows gives the real ones (store_main.cpp); tests give their own.
+// platform's charsets (for encoded words and previews alike), the names the plug-in
+// gives files (its host's ANSI code page), an Os for the plug-in's settings code, the
+// clock and the plug-in's version record. Windows gives the real ones (store_main.cpp); tests give their own.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/mime/preview.h"
+#include "common/text/charsets.h"
 #include "os/os.h"
-#include "store/text.h"
 
 namespace brindlow {
 namespace store {
@@ -21,7 +20,9 @@ class StoreSystem {
 public:
     virtual ~StoreSystem() = default;
 
-    virtual Charsets& charsets() = 0;
+    // The charsets beyond the ones the portable code decodes itself (on Windows,
+    // MultiByteToWideChar's code pages), and the system's code page.
+    virtual const tools::Charsets& charsets() = 0;
     // The bytes the plug-in names this path (UTF-8) with, or nothing when some character
     // of it has no form in that code page.
     virtual std::optional<std::string> pluginName(const std::string& utf8) = 0;
@@ -37,9 +38,6 @@ public:
     // The file version "a.b.c.d" of the DLL at path, read without loading it; empty when
     // there is none.
     virtual std::string dllVersion(const std::string& path) = 0;
-    // The charsets a copy's preview may be in beyond the previewer's built-in ones (on
-    // Windows, MultiByteToWideChar's code pages); null: the built-in ones only.
-    virtual const report::Charsets* previewCharsets() { return nullptr; }
 };
 
 }  // namespace store

@@ -1,19 +1,19 @@
-// Readable header texts, CSV fields and text search for the store tool. Called by the
-// search and export commands for every shown field; whatever cannot be decoded is kept
-// as it was stored, and every read is bounded by the text it is given.
+// Readable header texts and CSV fields for the store tool. Called by the search, export
+// and report commands for every shown field; whatever cannot be decoded is kept as it
+// was stored, and every read is bounded by the text it is given.
 #include "store/text.h"
 
-#include "common/digit_values.h"
+#include <optional>
+
 #include "common/safe_text.h"
+#include "common/text/ascii.h"
+#include "common/text/base64.h"
+#include "common/text/quoted_printable.h"
+#include "common/text/utf8.h"
 
 namespace brindlow {
 namespace store {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-using tools::base64DigitValue;
-using tools::hexDigitValue;
 
 // One encoded word as it stands in the text.
 struct EncodedWord {
@@ -37,7 +37,7 @@ bool parseWord(std::string_view text, size_t at, EncodedWord& w) {
     w.charset = w.charset.substr(0, w.charset.find('*'));
     if (w.charset.empty()) return false;
     if (i + 2 >= size || text[i + 2] != '?') return false;
-    w.encoding = lower(text[i + 1]);
+    w.encoding = tools::asciiLower(text[i + 1]);
     if (w.encoding != 'q' && w.encoding != 'b') return false;
     i += 3;
     const size_t payloadStart = i;
@@ -52,60 +52,23 @@ bool parseWord(std::string_view text, size_t at, EncodedWord& w) {
 // valid Q or B.
 bool decodeWord(const EncodedWord& w, std::string& bytes) {
     const size_t before = bytes.size();
-    const std::string_view p = w.payload;
-    const size_t size = p.size();
+    bool ok = true;
     if (w.encoding == 'q') {
-        for (size_t i = 0; i < size; ++i) {
-            char byte = p[i];
-            if (p[i] == '_') {
-                byte = ' ';
-            } else if (p[i] == '=') {
-                const int high = i + 2 < size ? hexDigitValue(p[i + 1]) : -1;
-                const int low = i + 2 < size ? hexDigitValue(p[i + 2]) : -1;
-                if (high < 0 || low < 0) {
-                    bytes.resize(before);
-                    return false;
-                }
-                byte = static_cast<char>(high * 16 + low);
-                i += 2;
-            }
-            bytes += byte;
-        }
-        return true;
+        tools::QuotedPrintableDecoder q(tools::QuotedPrintableDecoder::Form::encodedWord);
+        ok = q.take(w.payload, &bytes) && q.finish(&bytes);
+    } else {
+        tools::Base64Decoder b(tools::Base64Decoder::Form::encodedWord);
+        for (size_t i = 0; ok && i < w.payload.size(); ++i) ok = b.take(w.payload[i], &bytes);
+        ok = ok && b.finish(&bytes);
     }
-    size_t data = size;
-    while (data > 0 && p[data - 1] == '=') --data;
-    if (size - data > 2 || (size % 4 != 0 && size != data) || data % 4 == 1) return false;
-    uint32_t bits = 0;
-    int count = 0;
-    for (size_t i = 0; i < data; ++i) {
-        const int v = base64DigitValue(p[i]);
-        if (v < 0) {
-            bytes.resize(before);
-            return false;
-        }
-        bits = (bits << 6) | static_cast<uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes += static_cast<char>(bits >> count);
-            bits &= (1u << count) - 1;
-        }
-    }
-    return true;
-}
-
-bool sameCharset(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+    if (!ok) bytes.resize(before);
+    return ok;
 }
 
 // The pieces of one header value on their way out.
 class Decoder {
 public:
-    Decoder(std::string_view text, Charsets& charsets, std::string* out)
+    Decoder(std::string_view text, const tools::Charsets& charsets, std::string* out)
         : text_(text), charsets_(charsets), out_(*out), rawIsUtf8_(tools::isUtf8(text)) {}
 
     void run() {
@@ -165,7 +128,7 @@ private:
     }
 
     void word(size_t at, const EncodedWord& w) {
-        if (running_ && !sameCharset(charset_, w.charset)) flushRun();
+        if (running_ && !tools::equalsFolded(charset_, w.charset)) flushRun();
         const bool wasRunning = running_;
         if (!running_) startRun(at, w);
         if (decodeWord(w, bytes_)) {
@@ -184,11 +147,14 @@ private:
     void flushRun() {
         if (!running_) return;
         running_ = false;
-        if (!charsets_.toUtf8(charset_, bytes_, &out_)) raw(runStart_, runEnd_);
+        const std::optional<tools::Charset> charset = tools::lookUpCharset(charset_);
+        if (!charset || tools::decodeCharset(*charset, bytes_, tools::OnInvalid::refuse, &charsets_, &out_) !=
+                            tools::Decoded::ok)
+            raw(runStart_, runEnd_);
     }
 
     std::string_view text_;
-    Charsets& charsets_;
+    const tools::Charsets& charsets_;
     std::string& out_;
     bool rawIsUtf8_;
     bool running_ = false;
@@ -201,16 +167,16 @@ private:
 
 }  // namespace
 
-void appendReadable(std::string_view text, Charsets& charsets, std::string* out) {
+void appendReadable(std::string_view text, const tools::Charsets& charsets, std::string* out) {
     if (tools::isUtf8(text)) out->append(text);
     else charsets.localToUtf8(text, out);
 }
 
-void decodeHeaderText(std::string_view text, Charsets& charsets, std::string* out) {
+void decodeHeaderText(std::string_view text, const tools::Charsets& charsets, std::string* out) {
     Decoder(text, charsets, out).run();
 }
 
-void decodeFromText(std::string_view text, Charsets& charsets, std::string* out) {
+void decodeFromText(std::string_view text, const tools::Charsets& charsets, std::string* out) {
     const size_t angle = text.find('<');
     if (angle == std::string_view::npos) {
         decodeHeaderText(text, charsets, out);
@@ -218,16 +184,6 @@ void decodeFromText(std::string_view text, Charsets& charsets, std::string* out)
     }
     decodeHeaderText(text.substr(0, angle), charsets, out);
     appendReadable(text.substr(angle), charsets, out);
-}
-
-bool containsFolded(std::string_view haystack, std::string_view needle) {
-    if (needle.empty()) return true;
-    for (size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-        size_t k = 0;
-        while (k < needle.size() && lower(haystack[i + k]) == lower(needle[k])) ++k;
-        if (k == needle.size()) return true;
-    }
-    return false;
 }
 
 void appendCsvField(std::string& out, std::string_view text, bool fromTree) {
@@ -243,25 +199,6 @@ void appendCsvField(std::string& out, std::string_view text, bool fromTree) {
         out += c;
     }
     out += '"';
-}
-
-size_t utf8Prefix(std::string_view text, size_t maxCodePoints) {
-    size_t i = 0, points = 0;
-    while (i < text.size()) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (points == maxCodePoints) break;
-            ++points;
-        }
-        ++i;
-    }
-    return i;
-}
-
-size_t utf8Length(std::string_view text) {
-    size_t points = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++points;
-    return points;
 }
 
 }  // namespace store

@@ -4,22 +4,13 @@
 #include "recording/log_line.h"
 #include "recording/quarantine.h"
 
+#include "common/text/ascii.h"
 #include "config/settings.h"
 
 namespace brindlow {
 namespace store {
-namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-bool equalsFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
+using tools::equalsFolded;
 
 TreeEntry classifyEntry(std::string_view name, bool isDirectory, int depth, StoreStamp* stamp) {
     if (isDirectory) {

@@ -44,9 +44,6 @@ enum class CopyDue { yes, no, cannotTell };
 // words, and a time-out's line does not show at all.
 CopyDue copyDue(const ConfigRecord& settings, bool isSpam, bool isWhitelisted, ResultKind kind);
 
-// Whether two names are the same to Windows as far as ASCII letters go.
-bool equalsFolded(std::string_view a, std::string_view b);
-
 // Whether the settings log every message they quarantine, so that a copy without a log
 // line is damage; when false such a copy may belong to a message that was not logged.
 bool everyCopyHasLine(const ConfigRecord& settings);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/win/text.h"
+
 namespace wintest {
 
 std::string windowsPath(const std::string& path) {
@@ -129,14 +131,7 @@ bool removeTree(const std::string& dir) {
 
 namespace {
 
-std::wstring widen(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
-    w.resize(static_cast<size_t>(n - 1));
-    return w;
-}
+using brindlow::tools::win::widen;
 
 HANDLE inheritableFile(const std::string& path) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

@@ -444,6 +444,23 @@ TEST(JoinPath, OneSeparatorBetween) {
     for (const Case& c : cases) EXPECT_EQ(joinPath(c.dir, c.name), c.want) << c.dir << " + " << c.name;
 }
 
+TEST(FolderOf, UpToTheLastSeparator) {
+    struct Case {
+        const char* path;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"C:\\plugin\\brindlow.dll", "C:\\plugin\\"},
+        {"C:\\plugin\\", "C:\\plugin\\"},
+        {"C:\\a/b\\c/d.json", "C:\\a/b\\c/"},
+        {"\\\\server\\share\\x", "\\\\server\\share\\"},
+        {"C:brindlow.dll", ""},
+        {"brindlow.dll", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folderOf(c.path), c.want) << c.path;
+}
+
 }  // namespace
 }  // namespace tools
 }  // namespace brindlow

@@ -93,30 +93,6 @@ TEST(SafeText, ResultIsValidUtf8WithNoControlsWhateverTheBytes) {
     }
 }
 
-struct Utf8Case {
-    const char* what;
-    std::string text;
-    bool valid;
-};
-
-TEST(IsUtf8, AcceptsWellFormedTextOnly) {
-    const Utf8Case cases[] = {
-        {"empty", "", true},
-        {"ASCII with controls", std::string("a\0\x1B\x7F", 4), true},
-        {"two, three and four bytes", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", true},
-        {"U+10FFFF", "\xF4\x8F\xBF\xBF", true},
-        {"control characters are still UTF-8", "\xE2\x80\xAE\xC2\x85", true},
-        {"Latin-1", "\xE9", false},
-        {"overlong", "\xC1\xBF", false},
-        {"overlong three bytes", "\xE0\x9F\xBF", false},
-        {"surrogate", "\xED\xA0\x80", false},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
-        {"cut at the end", "a\xF0\x9F\x98", false},
-        {"lone continuation", "\xBF", false},
-    };
-    for (const Utf8Case& c : cases) EXPECT_EQ(isUtf8(c.text), c.valid) << c.what;
-}
-
 }  // namespace
 }  // namespace tools
 }  // namespace brindlow

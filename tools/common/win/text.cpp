@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/text/utf8.h"
 #include "common/win/detail.h"
 
 namespace brindlow {
@@ -25,62 +26,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// One code point from text at *pos, moving *pos past it. An ill-formed sequence gives
-// one U+FFFD for its longest valid beginning (at least one byte), as Unicode
-// recommends and as the W calls of later Windows versions do.
-char32_t decodeUtf8(std::string_view text, size_t* pos) {
-    const unsigned char lead = static_cast<unsigned char>(text[*pos]);
-    ++*pos;
-    if (lead < 0x80) return lead;
-    size_t length;
-    char32_t value;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // no overlong form
-        if (lead == 0xED) high = 0x9F;  // no surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // no overlong form
-        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return kReplacement;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if (*pos >= text.size()) return kReplacement;
-        const unsigned char c = static_cast<unsigned char>(text[*pos]);
-        if (i == 1 ? (c < low || c > high) : !isContinuation(c)) return kReplacement;
-        value = (value << 6) | (c & 0x3F);
-        ++*pos;
-    }
-    return value;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 }  // namespace
@@ -90,7 +35,11 @@ std::wstring widen(std::string_view utf8) {
     out.reserve(utf8.size());
     size_t pos = 0;
     while (pos < utf8.size()) {
-        const char32_t c = decodeUtf8(utf8, &pos);
+        // An ill-formed sequence gives one U+FFFD for its longest valid beginning, as
+        // the W calls of later Windows versions do.
+        const Utf8Unit u = utf8At(utf8, pos);
+        const char32_t c = u.valid ? u.codePoint : kReplacement;
+        pos += u.length;
         if (c < 0x10000) {
             out += static_cast<wchar_t>(c);
         } else {

@@ -12,6 +12,8 @@
 
 #include "report/mime/text.h"
 #include "common/safe_text.h"
+#include "common/text/ascii.h"
+#include "common/text/charsets.h"
 
 namespace brindlow {
 namespace report {
@@ -19,22 +21,8 @@ namespace report {
 namespace {
 
 using mime::Transfer;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lower(c);
-    return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+using tools::asciiLowered;
+using tools::equalsFolded;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -147,7 +135,7 @@ private:
 
 struct PartHeaders {
     std::string type, subtype;  // lower case
-    std::string charset;        // normalized; empty when not given
+    std::string charset;        // as given, in small letters, blanks and quotes off; empty when not given
     std::string boundary;       // as given
     Transfer transfer = Transfer::identity;
     std::string transferName;   // lower case, when one is given
@@ -177,9 +165,9 @@ void collectFields(std::string_view block, Fields* fields) {
         if (colon == std::string_view::npos) continue;
         const std::string_view name = trimmed(line.substr(0, colon));
         std::optional<std::string>* slot = nullptr;
-        if (equalsIgnoringCase(name, "content-type")) slot = &fields->contentType;
-        if (equalsIgnoringCase(name, "content-transfer-encoding")) slot = &fields->transfer;
-        if (equalsIgnoringCase(name, "content-disposition")) slot = &fields->disposition;
+        if (equalsFolded(name, "content-type")) slot = &fields->contentType;
+        if (equalsFolded(name, "content-transfer-encoding")) slot = &fields->transfer;
+        if (equalsFolded(name, "content-disposition")) slot = &fields->disposition;
         if (slot != nullptr && !slot->has_value()) {
             slot->emplace(line.substr(colon + 1));
             target = &**slot;
@@ -195,9 +183,9 @@ PartHeaders parseHeaders(std::string_view block, bool digestChild) {
     bool typed = false;
     if (fields.contentType) {
         ValueReader r(*fields.contentType);
-        const std::string type = lowered(r.token());
+        const std::string type = asciiLowered(r.token());
         if (!type.empty() && r.take('/')) {
-            const std::string subtype = lowered(r.token());
+            const std::string subtype = asciiLowered(r.token());
             if (!subtype.empty()) {
                 typed = true;
                 h.type = type;
@@ -209,14 +197,14 @@ PartHeaders parseHeaders(std::string_view block, bool digestChild) {
                         continue;
                     }
                     // RFC 2231 names (charset*, boundary*0) are other names: ignored.
-                    const std::string name = lowered(r.token());
+                    const std::string name = asciiLowered(r.token());
                     if (name.empty() || !r.take('=')) {
                         r.skipParameter();
                         continue;
                     }
                     std::string value = r.value();
                     if (name == "charset" && !haveCharset) {
-                        h.charset = mime::normalizeCharset(value);
+                        h.charset = asciiLowered(tools::bareCharsetName(value));
                         haveCharset = true;
                     } else if (name == "boundary" && !haveBoundary) {
                         h.boundary = std::move(value);
@@ -232,13 +220,13 @@ PartHeaders parseHeaders(std::string_view block, bool digestChild) {
     }
     if (fields.transfer) {
         ValueReader r(*fields.transfer);
-        h.transferName = lowered(r.token());
+        h.transferName = asciiLowered(r.token());
         if (h.transferName == "base64") h.transfer = Transfer::base64;
         if (h.transferName == "quoted-printable") h.transfer = Transfer::quotedPrintable;
     }
     if (fields.disposition) {
         ValueReader r(*fields.disposition);
-        h.attachment = lowered(r.token()) == "attachment";
+        h.attachment = asciiLowered(r.token()) == "attachment";
     }
     return h;
 }
@@ -268,7 +256,7 @@ struct PartResult {
 
 class TextPart {
 public:
-    TextPart(const PartHeaders& h, bool html, const Charsets* charsets)
+    TextPart(const PartHeaders& h, bool html, const tools::Charsets* charsets)
         : html_(html), transfer_(h.transfer), charset_(h.charset, charsets) {
         description_ = html ? "text/html shown as text" : "text/plain";
         if (h.transfer == Transfer::base64) description_ += ", base64";
@@ -365,7 +353,7 @@ private:
 
 class MimePreviewer::Impl {
 public:
-    explicit Impl(const Charsets* charsets) : charsets_(charsets) { levels_.reserve(kMaxDepth); }
+    explicit Impl(const tools::Charsets* charsets) : charsets_(charsets) { levels_.reserve(kMaxDepth); }
 
     void feed(std::string_view bytes);
     bool wantsMore() const { return !done_ && !finished_; }
@@ -398,7 +386,7 @@ private:
     void settle();
     void appendHeader(std::string_view bytes);
 
-    const Charsets* charsets_;
+    const tools::Charsets* charsets_;
 
     // The line in hand.
     std::string head_;
@@ -755,7 +743,7 @@ size_t MimePreviewer::Impl::retainedBytes() const {
 
 // ---- the public face ---------------------------------------------------------------
 
-MimePreviewer::MimePreviewer(const Charsets* charsets) : impl_(new Impl(charsets)) {}
+MimePreviewer::MimePreviewer(const tools::Charsets* charsets) : impl_(new Impl(charsets)) {}
 MimePreviewer::~MimePreviewer() = default;
 void MimePreviewer::feed(std::string_view bytes) { impl_->feed(bytes); }
 bool MimePreviewer::wantsMore() const { return impl_->wantsMore(); }
@@ -763,7 +751,7 @@ Preview MimePreviewer::finish() { return impl_->finish(); }
 size_t MimePreviewer::retainedBytes() const { return impl_->retainedBytes(); }
 
 tools::Status previewFile(tools::ReadableFile& file, char* chunk, size_t chunkSize,
-                          const Charsets* charsets, Preview* out) {
+                          const tools::Charsets* charsets, Preview* out) {
     MimePreviewer previewer(charsets);
     tools::Status status;
     while (previewer.wantsMore()) {
@@ -774,47 +762,6 @@ tools::Status previewFile(tools::ReadableFile& file, char* chunk, size_t chunkSi
     }
     *out = previewer.finish();
     return status;
-}
-
-// ---- code pages ------------------------------------------------------------------------
-
-unsigned windowsCodePage(std::string_view charset) {
-    struct Entry {
-        const char* name;
-        unsigned codePage;
-    };
-    static constexpr Entry kCodePages[] = {
-        {"utf-8", 65001},        {"utf8", 65001},          {"us-ascii", 20127},
-        {"ascii", 20127},        {"iso-8859-1", 28591},    {"latin1", 28591},
-        {"iso-8859-2", 28592},   {"latin2", 28592},        {"iso-8859-3", 28593},
-        {"iso-8859-4", 28594},   {"iso-8859-5", 28595},    {"iso-8859-6", 28596},
-        {"iso-8859-7", 28597},   {"iso-8859-8", 28598},    {"iso-8859-8-i", 38598},
-        {"iso-8859-9", 28599},   {"latin5", 28599},        {"iso-8859-13", 28603},
-        {"iso-8859-15", 28605},  {"latin-9", 28605},       {"windows-1250", 1250},
-        {"windows-1251", 1251},  {"windows-1252", 1252},   {"windows-1253", 1253},
-        {"windows-1254", 1254},  {"windows-1255", 1255},   {"windows-1256", 1256},
-        {"windows-1257", 1257},  {"windows-1258", 1258},   {"cp1250", 1250},
-        {"cp1251", 1251},        {"cp1252", 1252},         {"cp1253", 1253},
-        {"cp1254", 1254},        {"cp1255", 1255},         {"cp1256", 1256},
-        {"cp1257", 1257},        {"cp1258", 1258},         {"koi8-r", 20866},
-        {"koi8-u", 21866},       {"ibm866", 866},          {"cp866", 866},
-        {"cp850", 850},          {"ibm850", 850},          {"cp437", 437},
-        {"ibm437", 437},         {"windows-874", 874},     {"tis-620", 874},
-        {"shift_jis", 932},      {"shift-jis", 932},       {"sjis", 932},
-        {"x-sjis", 932},         {"windows-31j", 932},     {"cp932", 932},
-        {"euc-jp", 20932},       {"iso-2022-jp", 50220},   {"csiso2022jp", 50221},
-        {"gb2312", 936},         {"gbk", 936},             {"cp936", 936},
-        {"x-gbk", 936},          {"gb18030", 54936},       {"hz-gb-2312", 52936},
-        {"big5", 950},           {"big5-hkscs", 950},      {"cp950", 950},
-        {"euc-kr", 949},         {"ks_c_5601-1987", 949},  {"cp949", 949},
-        {"iso-2022-kr", 50225},  {"utf-7", 65000},         {"macintosh", 10000},
-        {"x-mac-roman", 10000},
-    };
-    const std::string name = mime::normalizeCharset(charset);
-    for (const Entry& e : kCodePages) {
-        if (name == e.name) return e.codePage;
-    }
-    return 0;
 }
 
 }  // namespace report

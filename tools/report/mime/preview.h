@@ -16,6 +16,7 @@
 
 #include "common/file_system.h"
 #include "common/status.h"
+#include "common/text/charsets.h"
 
 namespace brindlow {
 namespace report {
@@ -41,29 +42,9 @@ constexpr size_t kMaxBoundaryBytes = 200;
 constexpr size_t kLineHeadBytes = 512;
 // Body bytes handed on at once; a longer run of a line is handed on in such pieces.
 constexpr size_t kPieceBytes = 16 * 1024;
-// The longest piece of text handed to Charsets::toUtf8 at once (see there).
+// The longest piece of text handed to the platform's tools::Charsets::toUtf8 at once: a
+// line of the text, its LF included when it has one, or a piece of a longer line.
 constexpr size_t kCharsetLineBytes = 4096;
-
-// Charsets other than the built-in ones (utf-8, us-ascii, iso-8859-1, windows-1252,
-// iso-8859-15), supplied by the platform: on Windows through MultiByteToWideChar with
-// the code page that windowsCodePage() names.
-class Charsets {
-public:
-    virtual ~Charsets() = default;
-    // Whether charset can be decoded. Names come lower case, without quotes ("koi8-r").
-    virtual bool knows(std::string_view charset) const = 0;
-    // Appends the UTF-8 form of bytes to out. bytes is one line of the text, its LF
-    // included when it has one, or, of a line longer than kCharsetLineBytes, one piece
-    // of at most that many bytes. Each call stands alone: no state carries from one to
-    // the next (mail's charsets that have state, as ISO-2022-JP, return to ASCII before
-    // every line end). Bytes the charset does not define may become U+FFFD; the result
-    // need not be valid UTF-8 (whatever it holds is escaped before anyone sees it).
-    virtual void toUtf8(std::string_view charset, std::string_view bytes, std::string* out) const = 0;
-};
-
-// The Windows code page of a charset name (case and quotes as mail has them), for a
-// Charsets over MultiByteToWideChar; 0 when there is none.
-unsigned windowsCodePage(std::string_view charset);
 
 enum class PreviewKind { none, plain, html };
 
@@ -85,8 +66,9 @@ struct Preview {
 // preview however they are cut.
 class MimePreviewer {
 public:
-    // charsets (may be null: only the built-in ones are known) must outlive this.
-    explicit MimePreviewer(const Charsets* charsets = nullptr);
+    // charsets: the platform's, for the charsets the portable code does not decode
+    // itself (tools::decodeCharset); null: those are unknown. Must outlive this.
+    explicit MimePreviewer(const tools::Charsets* charsets = nullptr);
     ~MimePreviewer();
     MimePreviewer(const MimePreviewer&) = delete;
     MimePreviewer& operator=(const MimePreviewer&) = delete;
@@ -111,7 +93,7 @@ private:
 // settled or the file ends. On a read error the preview holds what was read before, and
 // the error is returned.
 tools::Status previewFile(tools::ReadableFile& file, char* chunk, size_t chunkSize,
-                          const Charsets* charsets, Preview* out);
+                          const tools::Charsets* charsets, Preview* out);
 
 }  // namespace report
 }  // namespace brindlow

@@ -1,10 +1,16 @@
+// The stages of a text part's preview (text.h), over the tools' decoders. Called by
+// preview.cpp for every piece of the part in hand; no input is refused, and what is
+// held stays within the bounds text.h and preview.h name.
 #include "report/mime/text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/digit_values.h"
 #include "common/safe_text.h"
+#include "common/text/ascii.h"
+#include "common/text/utf8.h"
 
 namespace brindlow {
 namespace report {
@@ -12,95 +18,17 @@ namespace mime {
 
 namespace {
 
-// Quoted-printable white space held back to see whether it ends its line (then it is
-// dropped, as RFC 2045 asks); a longer run is let through at once.
-constexpr size_t kMaxPendingSpace = 256;
 // HTML: a tag name longer than any that matters here is cut (and then matches none);
 // an entity longer than any known is not one.
 constexpr size_t kTagNameBytes = 16;
 constexpr size_t kEntityBytes = 32;
 
-using tools::base64DigitValue;
+using tools::asciiLower;
 using tools::hexDigitValue;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-void appendUtf8(std::string* out, char32_t cp) {
-    if (cp < 0x80) {
-        out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// windows-1252 from 0x80; its five unassigned bytes map to the C1 controls, as Windows
-// maps them (and they are then shown as escapes).
-constexpr char32_t kWindows1252[128] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
-    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
-    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
-    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
-    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
-    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
-};
-
-// iso-8859-15: latin-1 but for eight letters and the euro sign.
-constexpr char32_t kIso885915[128] = {
-    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
-    0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
-    0xA0, 0xA1, 0xA2, 0xA3, 0x20AC, 0xA5, 0x0160, 0xA7, 0x0161, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
-    0xB0, 0xB1, 0xB2, 0xB3, 0x017D, 0xB5, 0xB6, 0xB7, 0x017E, 0xB9, 0xBA, 0xBB, 0x0152, 0x0153, 0x0178, 0xBF,
-    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
-    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
-    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
-    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
-};
-
-bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        if (name == n) return true;
-    }
-    return false;
-}
-
-bool isUtf8Name(const std::string& n) {
-    return isOneOf(n, {"utf-8", "utf8", "unicode-1-1-utf-8", "x-unicode20utf8"});
-}
-
-bool isAsciiName(const std::string& n) {
-    return isOneOf(n, {"us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso-ir-6",
-                       "iso646-us", "iso_646.irv:1991", "us", "ibm367", "cp367", "csascii"});
-}
-
-// iso-8859-1 is read as windows-1252, as mail programs and browsers read it: a message
-// that says latin-1 and holds 0x80-0x9F means the quotes and dashes of windows-1252.
-bool isWindows1252Name(const std::string& n) {
-    return isOneOf(n, {"iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "iso88591",
-                       "latin1", "latin-1", "l1", "cp819", "ibm819", "csisolatin1", "iso-ir-100",
-                       "windows-1252", "cp1252", "x-cp1252", "cp-1252", "windows1252"});
-}
-
-bool isIso885915Name(const std::string& n) {
-    return isOneOf(n, {"iso-8859-15", "iso8859-15", "iso_8859-15", "iso885915", "latin-9",
-                       "latin9", "l9", "csisolatin9", "iso_8859-15:1998"});
-}
 
 // The named entities known: the common ones by name, and the Latin-1 range in order.
 struct NamedEntity {
@@ -170,7 +98,7 @@ bool numericEntity(const std::string& e, char32_t* cp) {
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
         value = 0xFFFD;
     } else if (value >= 0x80 && value <= 0x9F) {
-        value = kWindows1252[value - 0x80];
+        value = tools::singleByteCodePoint(tools::BuiltInCharset::windows1252, static_cast<unsigned char>(value));
     }
     *cp = value;
     return true;
@@ -216,7 +144,7 @@ void TransferDecoder::data(std::string_view piece, uint64_t offset, std::string*
         out->append(piece);
         break;
     case Transfer::quotedPrintable:
-        quotedPrintable(piece, out);
+        quotedPrintable_.take(piece, out);
         break;
     case Transfer::base64:
         base64(piece, offset, out);
@@ -224,89 +152,14 @@ void TransferDecoder::data(std::string_view piece, uint64_t offset, std::string*
     }
 }
 
-void TransferDecoder::flushSpace(std::string* out) {
-    out->append(pendingSpace_);
-    pendingSpace_.clear();
-}
-
-void TransferDecoder::quotedPrintable(std::string_view piece, std::string* out) {
-    for (const char c : piece) {
-        if (equals_ == 1) {
-            if (pendingSpace_.empty() && hexDigitValue(c) >= 0) {
-                hex_ = c;
-                equals_ = 2;
-                continue;
-            }
-            // "=" and blanks: a soft line break when the line ends after them.
-            if ((c == ' ' || c == '\t') && pendingSpace_.size() < kMaxPendingSpace) {
-                pendingSpace_ += c;
-                continue;
-            }
-            out->push_back('=');  // a lone "=" is kept as it is
-            flushSpace(out);
-            equals_ = 0;
-        } else if (equals_ == 2) {
-            equals_ = 0;
-            const int low = hexDigitValue(c);
-            if (low >= 0) {
-                out->push_back(static_cast<char>(hexDigitValue(hex_) * 16 + low));
-                continue;
-            }
-            out->push_back('=');
-            out->push_back(hex_);
-        }
-        if (c == '=') {
-            flushSpace(out);
-            equals_ = 1;
-        } else if (c == ' ' || c == '\t') {
-            if (pendingSpace_.size() >= kMaxPendingSpace) flushSpace(out);
-            pendingSpace_ += c;
-        } else {
-            flushSpace(out);
-            out->push_back(c);
-        }
-    }
-}
-
 void TransferDecoder::base64(std::string_view piece, uint64_t offset, std::string* out) {
     if (broken_) return;
     for (size_t i = 0; i < piece.size(); ++i) {
-        const char c = piece[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') continue;
-        if (c == '=') {
-            if (have_ < 2) {
-                broken_ = true;
-                brokenAt_ = offset + i;
-                return;
-            }
-            ++padding_;
-            if (++have_ == 4) {
-                // "xx==" holds one byte, "xxx=" two.
-                if (padding_ == 2) {
-                    out->push_back(static_cast<char>((bits_ >> 4) & 0xFF));
-                } else {
-                    out->push_back(static_cast<char>((bits_ >> 10) & 0xFF));
-                    out->push_back(static_cast<char>((bits_ >> 2) & 0xFF));
-                }
-                bits_ = 0;
-                have_ = padding_ = 0;
-            }
-            continue;
-        }
-        const int v = base64DigitValue(c);
-        if (v < 0 || padding_ > 0) {
+        if (base64_.held() == 0) quantumAt_ = offset + i;
+        if (!base64_.take(piece[i], out)) {
             broken_ = true;
             brokenAt_ = offset + i;
             return;
-        }
-        if (have_ == 0) quantumAt_ = offset + i;
-        bits_ = (bits_ << 6) | static_cast<uint32_t>(v);
-        if (++have_ == 4) {
-            out->push_back(static_cast<char>((bits_ >> 16) & 0xFF));
-            out->push_back(static_cast<char>((bits_ >> 8) & 0xFF));
-            out->push_back(static_cast<char>(bits_ & 0xFF));
-            bits_ = 0;
-            have_ = 0;
         }
     }
 }
@@ -319,90 +172,49 @@ void TransferDecoder::lineBreak(std::string* out) {
     case Transfer::base64:
         break;  // line ends are not part of the data
     case Transfer::quotedPrintable:
-        if (equals_ == 1) {  // a soft line break
-            equals_ = 0;
-            pendingSpace_.clear();
-            break;
-        }
-        if (equals_ == 2) {
-            out->push_back('=');
-            out->push_back(hex_);
-            equals_ = 0;
-        }
-        pendingSpace_.clear();  // trailing white space was added in transport
-        out->push_back('\n');
+        quotedPrintable_.lineBreak(out);
         break;
     }
 }
 
 void TransferDecoder::finish(std::string* out) {
     if (transfer_ == Transfer::quotedPrintable) {
-        if (equals_ == 2) {
-            out->push_back('=');
-            out->push_back(hex_);
-        }
-        equals_ = 0;
-        pendingSpace_.clear();
-    } else if (transfer_ == Transfer::base64 && !broken_) {
+        quotedPrintable_.finish(out);
+    } else if (transfer_ == Transfer::base64 && !broken_ && !base64_.finish(out)) {
         // Missing padding is forgiven; a single character cannot be a byte.
-        const int data = have_ - padding_;
-        if (data == 1) {
-            broken_ = true;
-            brokenAt_ = quantumAt_;
-        } else if (data == 2) {
-            out->push_back(static_cast<char>((bits_ >> 4) & 0xFF));
-        } else if (data == 3) {
-            out->push_back(static_cast<char>((bits_ >> 10) & 0xFF));
-            out->push_back(static_cast<char>((bits_ >> 2) & 0xFF));
-        }
-        bits_ = 0;
-        have_ = padding_ = 0;
+        broken_ = true;
+        brokenAt_ = quantumAt_;
     }
 }
 
 // ---- CharsetDecoder ----------------------------------------------------------------
 
-std::string normalizeCharset(std::string_view name) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
-    while (!name.empty() && blank(name.front())) name.remove_prefix(1);
-    while (!name.empty() && blank(name.back())) name.remove_suffix(1);
-    std::string out(name);
-    for (char& c : out) c = lower(c);
-    return out;
-}
-
-CharsetDecoder::CharsetDecoder(const std::string& charset, const Charsets* charsets)
+CharsetDecoder::CharsetDecoder(const std::string& charset, const tools::Charsets* charsets)
     : charset_(charset.empty() ? std::string("us-ascii") : charset), charsets_(charsets) {
-    if (isUtf8Name(charset_) || isAsciiName(charset_)) {
+    const std::optional<tools::Charset> found = tools::lookUpCharset(charset_);
+    if (found) found_ = *found;
+    switch (found_.builtIn) {
+    case tools::BuiltInCharset::utf8:
         mode_ = Mode::utf8;
-    } else if (isWindows1252Name(charset_)) {
+        break;
+    case tools::BuiltInCharset::windows1252:
+    case tools::BuiltInCharset::iso885915:
         mode_ = Mode::singleByte;
-        table_ = kWindows1252;
-    } else if (isIso885915Name(charset_)) {
-        mode_ = Mode::singleByte;
-        table_ = kIso885915;
-    } else if (charsets_ != nullptr && charsets_->knows(charset_)) {
-        mode_ = Mode::foreign;
-    } else {
-        mode_ = Mode::unknown;
+        break;
+    case tools::BuiltInCharset::none:
+        mode_ = found && charsets_ != nullptr && charsets_->converts(found_) ? Mode::foreign : Mode::unknown;
+        break;
     }
 }
 
 void CharsetDecoder::decode(std::string_view bytes, std::string* out) {
     switch (mode_) {
     case Mode::utf8:
+    case Mode::singleByte:
+        tools::decodeCharset(found_, bytes, tools::OnInvalid::bestEffort, charsets_, out);
+        break;
     case Mode::unknown:
         out->append(bytes);
-        break;
-    case Mode::singleByte:
-        for (const char c : bytes) {
-            const unsigned char b = static_cast<unsigned char>(c);
-            if (b < 0x80) {
-                out->push_back(c);
-            } else {
-                appendUtf8(out, table_[b - 0x80]);
-            }
-        }
         break;
     case Mode::foreign: {
         size_t i = 0;
@@ -428,7 +240,7 @@ void CharsetDecoder::decode(std::string_view bytes, std::string* out) {
 
 void CharsetDecoder::flushLine(std::string* out) {
     if (line_.empty()) return;
-    charsets_->toUtf8(charset_, line_, out);
+    tools::decodeCharset(found_, line_, tools::OnInvalid::bestEffort, charsets_, out);
     line_.clear();
 }
 
@@ -521,7 +333,7 @@ void HtmlText::entityDone(bool semicolon, std::string* out) {
         visible(" ", out);
     } else if (cp != 0xAD) {  // a soft hyphen shows nothing
         std::string utf8;
-        appendUtf8(&utf8, cp);
+        tools::appendUtf8(utf8, cp);
         visible(utf8, out);
     }
 }
@@ -542,7 +354,7 @@ void HtmlText::byte(char c, std::string* out) {
         break;
     case State::tagOpen:
         if (isAlpha(c)) {
-            name_.assign(1, lower(c));
+            name_.assign(1, asciiLower(c));
             endTag_ = false;
             state_ = State::tagName;
         } else if (c == '/') {
@@ -559,7 +371,7 @@ void HtmlText::byte(char c, std::string* out) {
         break;
     case State::endTagOpen:
         if (isAlpha(c)) {
-            name_.assign(1, lower(c));
+            name_.assign(1, asciiLower(c));
             endTag_ = true;
             state_ = State::tagName;
         } else {
@@ -572,7 +384,7 @@ void HtmlText::byte(char c, std::string* out) {
         } else if (isHtmlSpace(c) || c == '/') {
             state_ = State::inTag;
         } else if (name_.size() < kTagNameBytes) {
-            name_ += lower(c);  // a longer name is cut, and then matches none known
+            name_ += asciiLower(c);  // a longer name is cut, and then matches none known
         }
         break;
     case State::inTag:
@@ -650,7 +462,7 @@ void HtmlText::byte(char c, std::string* out) {
             rawMatched_ = 0;
         }
         const char want = rawMatched_ == 0 ? '<' : rawMatched_ == 1 ? '/' : raw_[rawMatched_ - 2];
-        if (lower(c) == want) {
+        if (asciiLower(c) == want) {
             ++rawMatched_;
         } else {
             rawMatched_ = c == '<' ? 1 : 0;
@@ -673,28 +485,6 @@ void HtmlText::finish(std::string* out) {
 
 namespace {
 
-// The length of the UTF-8 sequence that lead begins, 0 when it begins none.
-size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Whether b may follow what the sequence holds so far (no overlong form, no surrogate,
-// nothing past U+10FFFF).
-bool continues(const std::string& sequence, unsigned char b) {
-    if (b < 0x80 || b > 0xBF) return false;
-    if (sequence.size() != 1) return true;
-    switch (static_cast<unsigned char>(sequence[0])) {
-    case 0xE0: return b >= 0xA0;
-    case 0xED: return b <= 0x9F;
-    case 0xF0: return b >= 0x90;
-    case 0xF4: return b <= 0x8F;
-    default: return true;
-    }
-}
-
 // Printable ASCII that safeText copies as it is.
 bool isPlain(unsigned char b) { return b > 0x20 && b < 0x7F && b != '\\'; }
 
@@ -705,7 +495,7 @@ void PreviewSink::append(std::string_view text) {
     while (i < text.size() && !cut_) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (sequenceLength_ > 0) {
-            if (!continues(sequence_, b)) {
+            if (!tools::utf8Continues(static_cast<unsigned char>(sequence_[0]), sequence_.size(), b)) {
                 invalidSequence();  // and b is looked at again, on its own
                 continue;
             }
@@ -738,7 +528,7 @@ void PreviewSink::append(std::string_view text) {
             ++i;
             continue;
         }
-        const size_t length = sequenceLength(b);
+        const size_t length = tools::utf8SequenceLength(b);
         if (length == 0) {
             character(text.substr(i, 1));  // shown as an escape
         } else {

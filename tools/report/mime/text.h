@@ -5,7 +5,9 @@
 //   CharsetDecoder   the part's charset to UTF-8 (built-in tables, or a Charsets)
 //   HtmlText         HTML as plain text: tags dropped, entities decoded, never rendered
 //   PreviewSink      the capped, escaped preview: LF kept, CR dropped, safeText per line
-// Internal to the report's preview (mime_preview.cpp); declared here for its tests.
+// The decoding itself is the tools' (common/text/): base64, quoted-printable, the
+// charsets and UTF-8. Internal to the report's preview (preview.cpp); declared here for
+// its tests.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/base64.h"
+#include "common/text/charsets.h"
+#include "common/text/quoted_printable.h"
 #include "report/mime/preview.h"
 
 namespace brindlow {
@@ -40,44 +45,33 @@ public:
     uint64_t brokenAt() const { return brokenAt_; }
 
     Transfer transfer() const { return transfer_; }
-    size_t retainedBytes() const { return pendingSpace_.capacity(); }
+    size_t retainedBytes() const { return quotedPrintable_.retainedBytes(); }
 
 private:
-    void quotedPrintable(std::string_view piece, std::string* out);
     void base64(std::string_view piece, uint64_t offset, std::string* out);
-    void flushSpace(std::string* out);
 
     Transfer transfer_;
-    // quoted-printable: white space not yet known to be trailing (bounded, see .cpp),
-    // and an "=" or "=X" not yet known to be an escape or a soft line break.
-    std::string pendingSpace_;
-    int equals_ = 0;  // 0, 1 ("="), 2 ("=X", X in hex_)
-    char hex_ = 0;
-    // base64: the quantum in hand.
-    uint32_t bits_ = 0;
-    int have_ = 0;     // characters of the quantum
-    int padding_ = 0;  // "=" seen in it
-    uint64_t quantumAt_ = 0;
+    tools::QuotedPrintableDecoder quotedPrintable_{tools::QuotedPrintableDecoder::Form::body};
+    tools::Base64Decoder base64_{tools::Base64Decoder::Form::body};
+    uint64_t quantumAt_ = 0;  // base64: the offset of the quantum in hand
     bool broken_ = false;
     uint64_t brokenAt_ = 0;
 };
 
 // ---- charsets ----------------------------------------------------------------------
 
-// A charset name as it is compared: ASCII lower case, surrounding blanks and quotes off.
-std::string normalizeCharset(std::string_view name);
-
 class CharsetDecoder {
 public:
     enum class Mode {
         utf8,        // utf-8 and us-ascii: the bytes are taken as UTF-8 as they are
         singleByte,  // a built-in table: windows-1252 (also for iso-8859-1), iso-8859-15
-        foreign,     // through the Charsets given, a line at a time
+        foreign,     // through the platform's Charsets, a line at a time
         unknown,     // no table knows it: taken as UTF-8, other bytes shown as escapes
     };
 
-    // charset: normalized; empty means us-ascii. charsets may be null.
-    CharsetDecoder(const std::string& charset, const Charsets* charsets);
+    // charset: the name as given (the note shows it); empty means us-ascii. charsets
+    // may be null. Decoded as tools::decodeCharset decodes it, with OnInvalid::bestEffort.
+    CharsetDecoder(const std::string& charset, const tools::Charsets* charsets);
 
     // Appends the UTF-8 form of bytes to out (which need not be valid UTF-8: the sink
     // shows any invalid byte as an escape).
@@ -92,10 +86,10 @@ private:
     void flushLine(std::string* out);
 
     std::string charset_;
-    const Charsets* charsets_;
+    const tools::Charsets* charsets_;
+    tools::Charset found_;  // what the name stands for
     Mode mode_;
-    const char32_t* table_ = nullptr;  // code points of 0x80-0xFF
-    std::string line_;                 // foreign: the line in hand
+    std::string line_;  // foreign: the line in hand
 };
 
 // ---- HTML as text ------------------------------------------------------------------

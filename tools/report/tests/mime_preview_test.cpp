@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "common/memory_file_system.h"
+#include "common/text/fake_charsets.h"
+#include "common/text/utf8.h"
 #include "report/mime/text.h"
 
 namespace brindlow {
@@ -52,21 +54,20 @@ std::string base64(const std::string& bytes, size_t lineLength = 76) {
     return out;
 }
 
-Preview previewOf(const std::string& copy, size_t chunk, const Charsets* charsets = nullptr) {
+using tools::FakeCharsets;
+using tools::OnInvalid;
+
+Preview previewOf(const std::string& copy, size_t chunk, const tools::Charsets* charsets = nullptr) {
     MimePreviewer p(charsets);
     for (size_t i = 0; i < copy.size() && p.wantsMore(); i += chunk) p.feed(std::string_view(copy).substr(i, chunk));
     return p.finish();
 }
 
-Preview previewOf(const std::string& copy, const Charsets* charsets = nullptr) {
+Preview previewOf(const std::string& copy, const tools::Charsets* charsets = nullptr) {
     return previewOf(copy, copy.size() + 1, charsets);
 }
 
-size_t codePoints(const std::string& s) {
-    size_t n = 0;
-    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
+size_t codePoints(const std::string& s) { return tools::utf8Length(s); }
 
 // A multipart body from its parts (each its headers, a blank line and its body).
 std::string multipart(const std::string& boundary, const std::vector<std::string>& parts,
@@ -501,70 +502,48 @@ TEST(PreviewBounds, TheCapNeverSplitsAnEscapeOrACharacter) {
 
 // ---- charsets beyond the built-in ones ----------------------------------------------
 
-// KOI8-R for the letters of one word; records what it was asked.
-class FakeKoi8r : public Charsets {
-public:
-    bool knows(std::string_view charset) const override { return charset == "koi8-r"; }
-    void toUtf8(std::string_view charset, std::string_view bytes, std::string* out) const override {
-        calls.emplace_back(charset, bytes);
-        for (const char c : bytes) {
-            switch (static_cast<unsigned char>(c)) {
-            case 0xD0: *out += "\xD0\xBF"; break;  // п
-            case 0xD2: *out += "\xD1\x80"; break;  // р
-            case 0xC9: *out += "\xD0\xB8"; break;  // и
-            case 0xD7: *out += "\xD0\xB2"; break;  // в
-            case 0xC5: *out += "\xD0\xB5"; break;  // е
-            case 0xD4: *out += "\xD1\x82"; break;  // т
-            default: *out += c;
-            }
-        }
-    }
-    mutable std::vector<std::pair<std::string, std::string>> calls;
-};
-
 TEST(PreviewCharsets, AnotherCharsetIsDecodedALineAtATime) {
-    FakeKoi8r koi8r;
+    FakeCharsets koi8r;
     const std::string copy = "Content-Type: text/plain; charset=\"KOI8-R\"\nContent-Transfer-Encoding: 8bit\n\n"
                              "\xD0\xD2\xC9\xD7\xC5\xD4\nsecond line\n" + std::string(kCharsetLineBytes + 10, ' ') + "\nend\n";
     const Preview p = previewOf(copy, &koi8r);
     EXPECT_EQ(p.text, "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\nsecond line\n\nend");
     EXPECT_EQ(p.note, "text/plain, koi8-r");
     ASSERT_EQ(koi8r.calls.size(), 5u);
-    EXPECT_EQ(koi8r.calls[0].first, "koi8-r");
-    EXPECT_EQ(koi8r.calls[0].second, "\xD0\xD2\xC9\xD7\xC5\xD4\n");
-    EXPECT_EQ(koi8r.calls[1].second, "second line\n");
-    EXPECT_EQ(koi8r.calls[2].second, std::string(kCharsetLineBytes, ' '));  // a long line in pieces
-    EXPECT_EQ(koi8r.calls[3].second, std::string(10, ' ') + "\n");
-    EXPECT_EQ(koi8r.calls[4].second, "end");  // the line end before the end of the part is not text
+    for (const FakeCharsets::Call& call : koi8r.calls) {
+        EXPECT_EQ(call.codePage, 20866u);
+        EXPECT_EQ(call.onInvalid, OnInvalid::bestEffort);
+    }
+    EXPECT_EQ(koi8r.calls[0].bytes, "\xD0\xD2\xC9\xD7\xC5\xD4\n");
+    EXPECT_EQ(koi8r.calls[1].bytes, "second line\n");
+    EXPECT_EQ(koi8r.calls[2].bytes, std::string(kCharsetLineBytes, ' '));  // a long line in pieces
+    EXPECT_EQ(koi8r.calls[3].bytes, std::string(10, ' ') + "\n");
+    EXPECT_EQ(koi8r.calls[4].bytes, "end");  // the line end before the end of the part is not text
 
     // The same lines when fed byte by byte.
-    FakeKoi8r again;
+    FakeCharsets again;
     EXPECT_EQ(previewOf(copy, 1, &again).text, p.text);
     EXPECT_EQ(again.calls, koi8r.calls);
 
-    // Without the table, the charset is unknown and the bytes are shown as escapes.
+    // Without the platform's charsets, the charset is unknown and the bytes are shown as escapes.
     const Preview unknown = previewOf(copy);
     EXPECT_EQ(unknown.text.substr(0, 24), "\\xD0\\xD2\\xC9\\xD7\\xC5\\xD4");
     EXPECT_EQ(unknown.note, "text/plain, koi8-r; charset koi8-r unknown: shown as UTF-8, other bytes as escapes");
 }
 
-TEST(PreviewCharsets, WhatAnotherCharsetGivesBackIsEscapedToo) {
-    class Hostile : public Charsets {
-    public:
-        bool knows(std::string_view) const override { return true; }
-        void toUtf8(std::string_view, std::string_view, std::string* out) const override {
-            *out += "\x1B[2J\xE2\x80\xAE\xFF";
-        }
-    } hostile;
-    const Preview p = previewOf("Content-Type: text/plain; charset=x-any\n\nab\n", &hostile);
-    EXPECT_EQ(p.text, "\\x1B[2J\\u202E\\xFF");
+TEST(PreviewCharsets, TheTablesOwnCharsetsNeverReachThePlatform) {
+    FakeCharsets platform;
+    const Preview p = previewOf("Content-Type: text/plain; charset=ISO_8859-1\n\n\x93" "caf\xE9\x94\n", &platform);
+    EXPECT_EQ(p.text, "\xE2\x80\x9C" "caf\xC3\xA9\xE2\x80\x9D");
+    EXPECT_EQ(p.note, "text/plain, iso_8859-1");  // the name as the message wrote it
+    EXPECT_TRUE(platform.calls.empty());
 }
 
-TEST(PreviewCharsets, WindowsCodePagesByName) {
-    EXPECT_EQ(windowsCodePage("\"Shift_JIS\""), 932u);
-    EXPECT_EQ(windowsCodePage(" KOI8-R "), 20866u);
-    EXPECT_EQ(windowsCodePage("iso-2022-jp"), 50220u);
-    EXPECT_EQ(windowsCodePage("x-unheard-of"), 0u);
+TEST(PreviewCharsets, WhatAnotherCharsetGivesBackIsEscapedToo) {
+    FakeCharsets hostile;
+    hostile.reply = "\x1B[2J\xE2\x80\xAE\xFF";
+    const Preview p = previewOf("Content-Type: text/plain; charset=koi8-r\n\nab\n", &hostile);
+    EXPECT_EQ(p.text, "\\x1B[2J\\u202E\\xFF");
 }
 
 // ---- reading a file -------------------------------------------------------------------

@@ -122,7 +122,7 @@ TEST(ReportFrom, NameAndAddressAsAPersonReadsThem) {
         {"<only@example.net>", "", "only@example.net"},
         {"Cut <cut@exam", "Cut", "cut@exam"},
     };
-    test::TableCharsets charsets;
+    tools::FakeCharsets charsets;
     for (const Case& c : cases) {
         std::string name, address;
         splitFrom(c.value, charsets, &name, &address);
@@ -206,28 +206,12 @@ TEST(ReportDetail, HeaderLinesAsStoredWithinTheirBound) {
 // ---------------------------------------------------------------------------------------
 // The command over a tree.
 
-// A preview charset of the test's own, to see that the platform's charsets are used.
-class ShoutingCharsets : public report::Charsets {
-public:
-    bool knows(std::string_view charset) const override { return charset == "x-shout"; }
-    void toUtf8(std::string_view, std::string_view bytes, std::string* out) const override {
-        for (char c : bytes) out->push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
-};
-
-class ReportSystem : public test::TestSystem {
-public:
-    using TestSystem::TestSystem;
-    const report::Charsets* previewCharsets() override { return &shouting; }
-    ShoutingCharsets shouting;
-};
-
 class Report : public ::testing::Test {
 protected:
     tools::MemoryFileSystem fs;
     tools::StringConsole console;
     tools::StopFlag stop;
-    ReportSystem system{fs};
+    test::TestSystem system{fs};
     StoreEnv env{fs, console, system, stop};
     std::string root = "C:\\cfg";
     ConfigRecord config{};
@@ -294,11 +278,11 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     white.spam = false;
     white.whitelisted = true;
     addMessage("200315", "030416-09000000", white);
-    // A copy whose text part is in the platform's charset.
-    const std::string shoutCopy =
-        "From: x@example.com\r\nContent-Type: text/plain; charset=x-shout\r\n\r\nquiet words\r\n";
+    // A copy whose text part is in a charset only the platform converts (KOI8-R).
+    const std::string koi8rCopy = "From: x@example.com\r\nContent-Type: text/plain; charset=koi8-r\r\n\r\n"
+                                  "\xD4\xC9\xC8\xC9\xC5 \xD3\xCC\xCF\xD7\xC1\r\n";
     addMessage("200315\\pop\\alice", "030415-14250101", Message{" Loud", " <x@example.com>", " alice", " body"},
-               shoutCopy);
+               koi8rCopy);
 
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
     EXPECT_TRUE(has(console.outText, "wrote C:\\out\\report.html: 4 messages, 2 of 2 quarantine copies")) << shown();
@@ -353,7 +337,8 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     EXPECT_EQ(loud["fromAddress"], "x@example.com");
     EXPECT_EQ(loud["reason"]["list"], "none");
     EXPECT_EQ(loud["reason"]["body"], true);
-    EXPECT_EQ(loud["detail"]["preview"], "QUIET WORDS");
+    EXPECT_EQ(loud["detail"]["preview"], "\xD1\x82\xD0\xB8\xD1\x85\xD0\xB8\xD0\xB5 \xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0");
+    EXPECT_EQ(loud["detail"]["previewNote"], "text/plain, koi8-r");
     const json& carol = d["messages"][2];
     EXPECT_EQ(carol["fromName"], "Carol C.");
     EXPECT_EQ(carol["kind"], "other");
@@ -369,7 +354,7 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     EXPECT_EQ(d["exportCommand"], json::parse(R"({"before":"brindlow-store export C:\\cfg --stamp ","after":" --eml ."})"));
     EXPECT_EQ(d["budget"], json::parse("{\"page\":" + std::to_string(kReportPageBudget) + ",\"headers\":16384," +
                                        "\"preview\":8000,\"copy\":" + std::to_string(kReportCopyMax) + ",\"used\":" +
-                                       std::to_string(shopCopy.size() + shoutCopy.size()) + "}"));
+                                       std::to_string(shopCopy.size() + koi8rCopy.size()) + "}"));
     EXPECT_EQ(d["leftOut"], json::array());
 }
 

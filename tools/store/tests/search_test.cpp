@@ -21,7 +21,7 @@ constexpr LogWidths kNarrow = {12, 20, 10, 40, 256};
 
 struct RowFixture : ::testing::Test {
     std::unique_ptr<MessageRow> row{new MessageRow()};
-    test::TableCharsets charsets;
+    tools::FakeCharsets charsets;
     std::string line;
 
     void read(const test::Message& m, const LogWidths& w) {

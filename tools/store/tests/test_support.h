@@ -1,13 +1,13 @@
 // Helpers shared by the store tool's native tests: log lines made by the plug-in's own
-// capture and line composer, a small table of charsets standing in for the Windows
-// code pages, a system whose "ANSI code page" is Latin-1, and a fixture that builds
-// small record trees on the in-memory file system and runs the tool over them.
+// capture and line composer, a system whose charsets are the tools' stand-in for the
+// Windows code pages (tools::FakeCharsets, whose "ANSI code page" is Latin-1), and a
+// fixture that builds small record trees on the in-memory file system and runs the tool
+// over them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +23,8 @@
 #include "recording/log_line.h"
 #include "common/safe_text.h"
 #include "common/stop.h"
+#include "common/text/ascii.h"
+#include "common/text/fake_charsets.h"
 #include "store/commands.h"
 #include "store/log_line.h"
 #include "store/system.h"
@@ -95,51 +97,6 @@ inline LogWidths widthsOf(const ConfigRecord& r) {
     return LogWidths{r.widthFrom, r.widthSubject, r.widthTo, r.widthFullFrom, r.widthFullSubject};
 }
 
-inline void appendLatin1(std::string_view bytes, std::string* out) {
-    for (unsigned char b : bytes) {
-        if (b < 0x80) {
-            out->push_back(static_cast<char>(b));
-        } else {
-            out->push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out->push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-}
-
-// UTF-8, ISO-8859-1 and US-ASCII by name; every other name is unknown. The local code
-// page is Latin-1.
-class TableCharsets : public Charsets {
-public:
-    bool toUtf8(std::string_view charset, std::string_view bytes, std::string* out) override {
-        if (named(charset, "utf-8")) {
-            if (!tools::isUtf8(bytes)) return false;
-            out->append(bytes);
-            return true;
-        }
-        if (named(charset, "iso-8859-1")) {
-            appendLatin1(bytes, out);
-            return true;
-        }
-        if (named(charset, "us-ascii")) {
-            for (unsigned char b : bytes)
-                if (b >= 0x80) return false;
-            out->append(bytes);
-            return true;
-        }
-        return false;
-    }
-    void localToUtf8(std::string_view bytes, std::string* out) override { appendLatin1(bytes, out); }
-
-private:
-    static bool named(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    }
-};
-
 // UTF-8 as Latin-1 bytes, or nothing when a character lies past U+00FF (or the text is
 // not UTF-8): the "ANSI code page" of these tests.
 inline std::optional<std::string> latin1Of(const std::string& utf8) {
@@ -165,11 +122,11 @@ class TestSystem : public StoreSystem {
 public:
     explicit TestSystem(tools::MemoryFileSystem& fs) : fs_(fs) {}
 
-    Charsets& charsets() override { return charsets_; }
+    const tools::Charsets& charsets() override { return charsets_; }
     std::optional<std::string> pluginName(const std::string& utf8) override { return latin1Of(utf8); }
     std::string fromPluginName(std::string_view ansi) override {
         std::string out;
-        appendLatin1(ansi, &out);
+        charsets_.localToUtf8(ansi, &out);
         return out;
     }
     std::unique_ptr<Os> settingsOs(const std::string& modulePath) override {
@@ -179,9 +136,7 @@ public:
         if (module) os->moduleFile = *module;
         for (const std::string& path : fs_.paths()) {
             const std::string name = path.substr(path.rfind('\\') + 1);
-            std::string folded = name;
-            for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (folded != "config.dat" && folded != "default_config.dat") continue;
+            if (!tools::equalsFolded(name, "config.dat") && !tools::equalsFolded(name, "default_config.dat")) continue;
             const std::optional<std::string> ansi = latin1Of(path);
             if (ansi) os->addFile(*ansi, fs_.contents(path));
         }
@@ -201,7 +156,7 @@ public:
 
 private:
     tools::MemoryFileSystem& fs_;
-    TableCharsets charsets_;
+    tools::FakeCharsets charsets_;
 };
 
 // A configuration folder on the in-memory file system, and the tool run over it.

@@ -1,7 +1,7 @@
-// Readable texts: encoded words decoded through a small table of charsets (the Windows
-// code pages stand behind the same interface), everything undecodable kept as stored;
+// Readable texts: encoded words decoded through the charsets of the table and the
+// tools' stand-in for the Windows code pages, everything undecodable kept as stored;
 // the From's display name decoded, its address not; CSV fields quoted, escaped and
-// kept from being formulas; case-blind search; UTF-8 prefixes.
+// kept from being formulas.
 #include "store/text.h"
 
 #include <string>
@@ -18,7 +18,7 @@ namespace {
 using testing_support::caseName;
 using testing_support::show;
 
-using test::TableCharsets;
+using tools::FakeCharsets;
 
 struct DecodeCase {
     const char* name;
@@ -44,6 +44,9 @@ const DecodeCase kDecodeCases[] = {
     {"bad B letters shown as stored", "=?utf-8?B?!!!!?=", "=?utf-8?B?!!!!?="},
     {"B of a length no encoder writes", "=?utf-8?B?QUJDR?=", "=?utf-8?B?QUJDR?="},
     {"bytes the charset refuses shown as stored", "=?utf-8?Q?=FF?=", "=?utf-8?Q?=FF?="},
+    {"8-bit bytes that are not UTF-8 in US-ASCII shown as stored", "=?us-ascii?Q?caf=E9?=", "=?us-ascii?Q?caf=E9?="},
+    {"a byte the platform's charset refuses shown as stored", "=?koi8-r?Q?=D0=80?=", "=?koi8-r?Q?=D0=80?="},
+    {"the platform's charset", "=?KOI8-R?Q?=D0=D2=C9=D7=C5=D4?=", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
     {"joined run the charset refuses shown whole as stored", "=?utf-8?Q?=C3?= =?utf-8?Q?=28?=",
      "=?utf-8?Q?=C3?= =?utf-8?Q?=28?="},
     {"bad word between good ones keeps its blanks", "=?utf-8?Q?a?= =?utf-8?Q?=ZZ?= =?utf-8?Q?b?=",
@@ -60,7 +63,7 @@ class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decode, GivesReadableText) {
     const DecodeCase& c = GetParam();
-    TableCharsets charsets;
+    FakeCharsets charsets;
     std::string out;
     decodeHeaderText(c.stored, charsets, &out);
     EXPECT_EQ(out, std::string(c.want)) << "got " << show(out) << ", want " << show(c.want);
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(kDecodeCases),
 // A run of words as long as the whole text is decoded in one piece, whatever its
 // length: no scratch of a fixed size cuts it.
 TEST(Decode, LongRunsOfWordsAreJoinedWhole) {
-    TableCharsets charsets;
+    FakeCharsets charsets;
     std::string stored, want;
     for (int i = 0; i < 2000; ++i) {
         stored += "=?utf-8?B?w6k=?= ";  // one "é" a word
@@ -107,7 +110,7 @@ const FromCase kFromCases[] = {
 };
 
 TEST(DecodeFrom, DecodesTheDisplayNameOnly) {
-    TableCharsets charsets;
+    FakeCharsets charsets;
     for (const FromCase& c : kFromCases) {
         std::string out;
         decodeFromText(c.stored, charsets, &out);
@@ -146,23 +149,6 @@ TEST(Csv, EveryFieldIsQuotedAndEscaped) {
         EXPECT_EQ(out, r.want) << r.name << ": got " << show(out);
         EXPECT_TRUE(tools::isUtf8(out)) << r.name;
     }
-}
-
-TEST(Search, LettersMatchWithoutRegardToCaseOtherBytesExactly) {
-    const std::string hay = "Quarterly Report \xC3\xA9t\xC3\xA9";
-    EXPECT_TRUE(containsFolded(hay, "quarterly report"));
-    EXPECT_TRUE(containsFolded(hay, "\xC3\xA9t"));
-    EXPECT_FALSE(containsFolded(hay, "reports"));
-    EXPECT_TRUE(containsFolded(hay, ""));
-    EXPECT_FALSE(containsFolded("ab", "abc"));
-}
-
-TEST(Utf8, PrefixNeverCutsASequence) {
-    const std::string text = "a\xC3\xA9" "b\xE2\x82\xAC";
-    EXPECT_EQ(utf8Prefix(text, 2), 3u);
-    EXPECT_EQ(utf8Prefix(text, 4), 7u);
-    EXPECT_EQ(utf8Prefix(text, 10), 7u);
-    EXPECT_EQ(utf8Length(text), 4u);
 }
 
 }  // namespace

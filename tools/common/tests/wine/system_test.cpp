@@ -1,15 +1,17 @@
 // The process's side: arguments and the program's path as a child receives them,
-// error texts, version records read without loading, what brindlow_tool_exe() puts in
-// an exe, and Ctrl-C on a console of a child's own.
+// error texts, the clock, version records read without loading, what
+// brindlow_tool_exe() puts in an exe, and Ctrl-C on a console of a child's own.
 #include "common/win/system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "standin/standin.h"
 #include "support/win/test_files.h"
 #include "support/win/win_test_support.h"
+#include "common/win/clock.h"
 #include "common/win/file_system.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 using brindlow::tools::win::errorText;
 using brindlow::tools::win::fileVersion;
 using brindlow::tools::win::programPath;
+using brindlow::tools::win::secondsSince1970;
 using wintest::TempFolder;
 using wintest::widen;
 
@@ -36,6 +39,16 @@ protected:
     TempFolder tmp{"system"};
     std::string child;
 };
+
+TEST(WinClock, SecondsSince1970AreTheCRuntimesToo) {
+    // The C runtime counts from 1970 on its own; the two may differ by the second that
+    // passes between the calls.
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = secondsSince1970();
+    const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
+}
 
 TEST_F(WinSystemTest, ArgumentsArriveAsUtf8WhateverTheCodePage) {
     const std::vector<std::string> args = {

@@ -12,19 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/win/text.h"
 #include "standin/standin.h"
 #include "support/win/test_files.h"
 
 namespace {
 
 using ToolRun = wintest::ProgramRun;
-
-std::wstring widen(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-    return out;
-}
+using brindlow::tools::win::widen;
 
 // Files and folders of any name, with W calls (the stand-in's helpers take ANSI names).
 bool makeDirW(const std::string& utf8) { return CreateDirectoryW(widen(utf8).c_str(), nullptr) != 0; }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win/text.h"
 #include "standin/standin.h"
 #include "support/win/test_files.h"
 
@@ -30,13 +31,7 @@ std::string pad2(int n) {
 
 using wintest::periodNow;
 
-std::wstring widen(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
-    w.resize(static_cast<size_t>(n - 1));
-    return w;
-}
+using brindlow::tools::win::widen;
 
 using ToolRun = wintest::ProgramRun;
 

@@ -1,0 +1,17 @@
+// The system's clock for the tools on Windows: the settings reader's OS table and
+// brindlow-store (prune's "today", the report's date). A file of its own, so that only
+// the programs that read the clock import it.
+#pragma once
+
+#include <cstdint>
+
+namespace brindlow {
+namespace tools {
+namespace win {
+
+// Seconds since 1970-01-01 UTC by the system's clock (GetSystemTimeAsFileTime).
+int64_t secondsSince1970();
+
+}  // namespace win
+}  // namespace tools
+}  // namespace brindlow
