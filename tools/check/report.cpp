@@ -154,7 +154,7 @@ std::string whyNotOpened(FileSystem& files, const Candidate& c) {
     if (!c.notTried.empty()) return c.notTried;
     tools::FileInfo info;
     Status s = files.info(c.utf8, &info);
-    if (!s) return files.isNotFound(s) ? std::string("there is none") : "cannot be opened: " + tools::describe(s);
+    if (!s) return s.isNotFound() ? std::string("there is none") : "cannot be opened: " + tools::describe(s);
     if (info.kind == EntryKind::directory) return "it is a folder, not a file";
     std::unique_ptr<tools::ReadableFile> file;
     s = files.openRead(c.utf8, &file);
@@ -249,7 +249,7 @@ Status checkFolder(FileSystem& files, const std::string& path) {
     tools::FileInfo info;
     Status s = files.info(path, &info);
     if (!s) {
-        if (files.isNotFound(s)) return Status::error("no such folder", path, s.osCode(), s.osText());
+        if (s.isNotFound()) return s.withMessage("no such folder").withPath(path);
         return s;
     }
     if (info.kind == EntryKind::directory) return Status();
@@ -445,8 +445,8 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
         if (!s) return refused(console, s);
         tools::FileInfo info;
         s = files.info(plan.defaultFile, &info);
-        if (!s && files.isNotFound(s))
-            return refused(console, Status::error("no such file", plan.defaultFile, s.osCode(), s.osText()));
+        if (!s && s.isNotFound())
+            return refused(console, s.withMessage("no such file").withPath(plan.defaultFile));
         if (!s) return refused(console, s);
         if (info.kind == EntryKind::directory)
             return refused(console, Status::error("a folder, not a file", plan.defaultFile));

@@ -64,7 +64,7 @@ bool isMailName(const std::string& name) {
 
 // A status whose path is the shown form of the file's path.
 Status shownAs(const Status& s, const std::string& shown) {
-    return Status::error(s.message(), shown, s.osCode(), s.osText());
+    return s.withPath(shown);
 }
 
 // A path relative to the tree, found there: each name through safeText, the separators
@@ -163,7 +163,7 @@ private:
         tools::FileInfo info;
         Status found = s_.fs.info(config_, &info);
         if (!found.ok()) {
-            refuse(s_.fs.isNotFound(found)
+            refuse(found.isNotFound()
                        ? "the configuration folder " + config_ +
                              " does not exist (the plug-in never creates it)"
                        : tools::describe(shownAs(found, config_)));
@@ -212,7 +212,7 @@ private:
             Status found = s_.fs.info(source.path, &info);
             if (!found.ok()) {
                 refuse(source.where + ": " +
-                       (s_.fs.isNotFound(found) ? source.shown + ": no such file or folder"
+                       (found.isNotFound() ? source.shown + ": no such file or folder"
                                                 : tools::describe(shownAs(found, source.shown))));
                 return false;
             }

@@ -27,7 +27,7 @@ void scanWeek(Run& run, const std::string& path, const std::string& relative, in
     const tools::Status s = run.env.fs.list(path, &entries);
     if (!s.ok()) {
         scan.keep = true;
-        scan.why = shownPath(relative) + " cannot be listed: " + reason(s);
+        scan.why = shownPath(relative) + " cannot be listed: " + tools::describe(s, tools::Detail::cause);
         return;
     }
     for (const tools::DirEntry& e : entries) {
@@ -61,7 +61,7 @@ bool deleteWeek(Run& run, const std::string& path, const std::string& relative, 
     std::vector<tools::DirEntry> entries;
     tools::Status s = run.env.fs.list(path, &entries);
     bool ok = s.ok();
-    if (!ok) run.error(shownPath(relative) + " cannot be listed: " + reason(s));
+    if (!ok) run.error(shownPath(relative) + " cannot be listed: " + tools::describe(s, tools::Detail::cause));
     for (const tools::DirEntry& e : entries) {
         const bool isDirectory = e.kind == tools::EntryKind::directory;
         const TreeEntry kind = e.kind == tools::EntryKind::file || isDirectory
@@ -80,14 +80,15 @@ bool deleteWeek(Run& run, const std::string& path, const std::string& relative, 
         }
         s = run.env.fs.remove(full);
         if (!s.ok()) {
-            run.error("cannot delete " + shownPath(inner) + ": " + reason(s));
+            run.error("cannot delete " + shownPath(inner) + ": " + tools::describe(s, tools::Detail::cause));
             ok = false;
         }
     }
     if (ok) {
         s = run.env.fs.remove(path);
         if (!s.ok()) {
-            run.error("cannot remove the folder " + shownPath(relative) + ": " + reason(s));
+            run.error("cannot remove the folder " + shownPath(relative) + ": " +
+                      tools::describe(s, tools::Detail::cause));
             ok = false;
         }
     }

@@ -376,10 +376,12 @@ private:
         if (s.ok()) s = readDetail(*file, chunk_.data(), chunk_.size(), budget_.headers,
                                    run_.env.system.previewCharsets(), &detail);
         if (!s.ok()) {
-            if (detail.previewNote.empty()) detail.previewNote = "the copy cannot be read: " + tools::safeText(reason(s));
+            if (detail.previewNote.empty())
+                detail.previewNote = "the copy cannot be read: " + tools::safeText(tools::describe(s, tools::Detail::cause));
             if (firstPass) {
                 ++unreadableCopies;
-                run_.error(m.copyShown + " cannot be read: " + reason(s) + "; its view in the page says so");
+                run_.error(m.copyShown + " cannot be read: " + tools::describe(s, tools::Detail::cause) +
+                           "; its view in the page says so");
             }
         }
         appendDetailJson(*out, detail);
@@ -622,7 +624,7 @@ private:
         std::unique_ptr<tools::ReadableFile> file;
         tools::Status s = run_.env.fs.openRead(m.copyPath, &file);
         if (!s.ok()) {
-            failure = m.copyShown + " cannot be read: " + reason(s);
+            failure = m.copyShown + " cannot be read: " + tools::describe(s, tools::Detail::cause);
             return false;
         }
         // Whole groups of three bytes go out at once; the one or two left wait for more.
@@ -633,7 +635,7 @@ private:
             size_t got = 0;
             s = file->read(chunk_.data(), chunk_.size(), &got);
             if (!s.ok()) {
-                failure = m.copyShown + " could not be read to its end: " + reason(s);
+                failure = m.copyShown + " could not be read to its end: " + tools::describe(s, tools::Detail::cause);
                 return false;
             }
             if (got == 0) break;
@@ -693,7 +695,8 @@ int runReport(Run& run) {
     std::string target;
     tools::Status s = fs.fullPath(run.options.out, &target);
     if (!s.ok()) {
-        run.error("\"" + run.options.out + "\" cannot be used as a file name: " + reason(s));
+        run.error("\"" + run.options.out + "\" cannot be used as a file name: " +
+                  tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
     if (insideTree(run, treeFolderIds(run), target)) {
@@ -715,8 +718,8 @@ int runReport(Run& run) {
                                "(--force replaces it)");
             return tools::kExitProblems;
         }
-    } else if (!fs.isNotFound(s)) {
-        run.error("cannot look at " + target + ": " + reason(s));
+    } else if (!s.isNotFound()) {
+        run.error("cannot look at " + target + ": " + tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
 
@@ -755,14 +758,15 @@ int runReport(Run& run) {
         if (fs.info(partial, &there).ok())
             run.error(partial + " exists (left by a report that was cut short?): remove it, or write to another file");
         else
-            run.error("cannot create " + partial + ": " + reason(s));
+            run.error("cannot create " + partial + ": " + tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
     const auto drop = [&](const std::string& why) {
         file.reset();
         const tools::Status removed = fs.remove(partial);
         if (removed.ok()) run.error(why + "; the partial page was removed");
-        else run.error(why + "; the partial page " + partial + " is left (it cannot be removed: " + reason(removed) + ")");
+        else run.error(why + "; the partial page " + partial + " is left (it cannot be removed: " +
+                       tools::describe(removed, tools::Detail::cause) + ")");
     };
     BufferedWriter out(*file);
     const bool complete = writer.write(out);
@@ -780,20 +784,21 @@ int runReport(Run& run) {
     const tools::Status closed = file->close();
     if (s.ok()) s = closed;
     if (!s.ok()) {
-        drop("cannot write " + partial + ": " + reason(s));
+        drop("cannot write " + partial + ": " + tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
     if (replace) {
         s = fs.remove(target);
         if (!s.ok()) {
             run.error("the page is complete in " + partial + " but the earlier " + target +
-                      " cannot be replaced: " + reason(s));
+                      " cannot be replaced: " + tools::describe(s, tools::Detail::cause));
             return tools::kExitProblems;
         }
     }
     s = fs.rename(partial, target);
     if (!s.ok()) {
-        run.error("the page is complete in " + partial + " but cannot be named " + target + ": " + reason(s));
+        run.error("the page is complete in " + partial + " but cannot be named " + target + ": " +
+                  tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
 

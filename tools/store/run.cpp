@@ -16,18 +16,6 @@ constexpr size_t kPrintBuffer = 16u << 10;
 
 }  // namespace
 
-std::string reason(const tools::Status& status) {
-    std::string text = status.osText();
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    if (status.osCode() != 0) {
-        if (text.empty()) return "error " + std::to_string(status.osCode());
-        return text + " (error " + std::to_string(status.osCode()) + ")";
-    }
-    if (!text.empty()) return text;
-    return status.message().empty() ? std::string("failed") : status.message();
-}
-
 std::string counted(uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -67,16 +55,19 @@ bool Run::resolveRoot() {
     const std::string& given = options.directory;
     tools::Status s = env.fs.fullPath(given, &root.full);
     if (!s.ok()) {
-        error("the configuration folder \"" + given + "\" cannot be used: " + reason(s));
+        error("the configuration folder \"" + given + "\" cannot be used: " +
+              tools::describe(s, tools::Detail::cause));
         return false;
     }
     tools::FileInfo info;
     s = env.fs.info(root.full, &info);
     if (!s.ok()) {
-        if (env.fs.isNotFound(s))
-            error("the configuration folder " + given + " cannot be found (" + reason(s) + ")");
+        if (s.isNotFound())
+            error("the configuration folder " + given + " cannot be found (" +
+                  tools::describe(s, tools::Detail::cause) + ")");
         else
-            error("the configuration folder " + given + " cannot be looked at: " + reason(s));
+            error("the configuration folder " + given + " cannot be looked at: " +
+                  tools::describe(s, tools::Detail::cause));
         return false;
     }
     if (info.kind == tools::EntryKind::file) {
@@ -89,7 +80,7 @@ bool Run::resolveRoot() {
     }
     s = env.fs.identity(root.full, &root.id);
     if (!s.ok()) {
-        error("the configuration folder " + given + " cannot be opened: " + reason(s));
+        error("the configuration folder " + given + " cannot be opened: " + tools::describe(s, tools::Detail::cause));
         return false;
     }
     std::optional<std::string> name = env.system.pluginName(root.full);
@@ -126,7 +117,7 @@ bool Run::listWeeks(std::vector<WeekFolder>* weeks, std::vector<tools::DirEntry>
     std::vector<tools::DirEntry> entries;
     tools::Status s = env.fs.list(root.full, &entries);
     if (!s.ok()) {
-        error(root.full + " cannot be listed: " + reason(s));
+        error(root.full + " cannot be listed: " + tools::describe(s, tools::Detail::cause));
         return false;
     }
     for (tools::DirEntry& e : entries) {

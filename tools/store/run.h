@@ -88,10 +88,6 @@ private:
     std::string moduleShown_;  // the plug-in file whose default_config.dat was looked for
 };
 
-// The part of a status a message about a path of the tree shows: the OS's words and
-// code, or the tool's own words (never the path, which the caller shows escaped).
-std::string reason(const tools::Status& status);
-
 // "1 line", "2 lines".
 std::string counted(uint64_t count, const char* one, const char* many);
 

@@ -68,7 +68,7 @@ public:
         std::vector<tools::DirEntry> entries;
         tools::Status s = run_.env.fs.list(path, &entries);
         if (!s.ok()) {
-            findings.report(Severity::damage, "", 0, "cannot be listed: " + reason(s));
+            findings.report(Severity::damage, "", 0, "cannot be listed: " + tools::describe(s, tools::Detail::cause));
             return;
         }
         DirectoryCheck check(run_.settings.record, week, findings, run_.env.lineBound);
@@ -119,7 +119,8 @@ public:
                     check.line(line);
                     return true;
                 });
-                if (!s.ok()) findings.report(Severity::damage, e.name, 0, "cannot be read to its end: " + reason(s));
+                if (!s.ok()) findings.report(Severity::damage, e.name, 0, "cannot be read to its end: " +
+                    tools::describe(s, tools::Detail::cause));
                 check.endLog();
                 stopped = stopped || logStopped;
                 break;

@@ -14,7 +14,7 @@ void TreeWalk::directory(const std::string& path, const std::string& relative, c
     std::vector<tools::DirEntry> entries;
     tools::Status s = run_.env.fs.list(path, &entries);
     if (!s.ok()) {
-        run_.error(shownPath(relative) + " cannot be listed: " + reason(s));
+        run_.error(shownPath(relative) + " cannot be listed: " + tools::describe(s, tools::Detail::cause));
         ++unreadableFiles;
         return;
     }
@@ -44,7 +44,8 @@ void TreeWalk::directory(const std::string& path, const std::string& relative, c
                 return !stopped;
             });
             if (!s.ok()) {
-                run_.error(shownPath(relative + "\\" + e.name) + " cannot be read to its end: " + reason(s));
+                run_.error(shownPath(relative + "\\" + e.name) + " cannot be read to its end: " +
+                           tools::describe(s, tools::Detail::cause));
                 ++unreadableFiles;
             }
         }

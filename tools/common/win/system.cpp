@@ -104,13 +104,11 @@ std::string fileVersion(const std::string& path) {
            std::to_string(LOWORD(info->dwFileVersionLS));
 }
 
-namespace detail {
-
 Status osError(std::string message, std::string path, uint32_t code) {
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return Status::notFound(std::move(message), std::move(path), code, errorText(code));
     return Status::error(std::move(message), std::move(path), code, errorText(code));
 }
-
-}  // namespace detail
 
 }  // namespace win
 }  // namespace tools

@@ -424,7 +424,6 @@ public:
     tools::Status rename(const std::string& from, const std::string& to) override { return fs_.rename(from, to); }
     tools::Status makeDirectory(const std::string& path) override { return fs_.makeDirectory(path); }
     tools::Status fullPath(const std::string& path, std::string* out) override { return fs_.fullPath(path, out); }
-    bool isNotFound(const tools::Status& status) const override { return fs_.isNotFound(status); }
 
 private:
     void at(const char* operation, const std::string& path) {
