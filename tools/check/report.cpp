@@ -33,9 +33,10 @@ std::vector<tools::OptionDecl> optionDecls() {
     return {
         {"dll", 0, tools::ArgKind::required, "PATH",
          "the brindlow.dll whose folder holds default_config.dat\n"
-         "(default: the brindlow.dll beside this program); it need not exist"},
+         "(default: the brindlow.dll beside this program); it need not exist",
+         false, tools::ValueKind::path},
         {"default-file", 0, tools::ArgKind::required, "PATH",
-         "read PATH where the plug-in would read default_config.dat"},
+         "read PATH where the plug-in would read default_config.dat", false, tools::ValueKind::path},
     };
 }
 

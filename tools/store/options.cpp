@@ -9,10 +9,12 @@ namespace {
 
 using tools::ArgKind;
 using tools::OptionDecl;
+using tools::ValueKind;
 
 const OptionDecl kDll{"dll", 0, ArgKind::required, "PATH",
                       "the brindlow.dll whose default_config.dat applies when the folder has no\n"
-                      "config.dat (default: the one beside this program)"};
+                      "config.dat (default: the one beside this program)",
+                      false, tools::ValueKind::path};
 
 std::vector<OptionDecl> filterDecls() {
     return {
@@ -40,8 +42,10 @@ std::vector<OptionDecl> makeDecls(Command command) {
                          "with --csv: a UTF-8 byte-order mark first, for spreadsheets\n(never written to a console)"});
     }
     if (command == Command::exportMessages) {
-        decls.push_back({"mbox", 0, ArgKind::required, "FILE", "one new mbox file (mboxrd) for all the copies"});
-        decls.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder"});
+        decls.push_back({"mbox", 0, ArgKind::required, "FILE", "one new mbox file (mboxrd) for all the copies", false,
+                         ValueKind::path});
+        decls.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder", false,
+                         ValueKind::path});
     }
     if (command == Command::prune) {
         decls.push_back({"older-than", 0, ArgKind::required, "AGE",
@@ -52,7 +56,8 @@ std::vector<OptionDecl> makeDecls(Command command) {
     if (command == Command::report) {
         decls.push_back({"out", 0, ArgKind::required, "FILE.html",
                          "the page to write, outside the configuration folder; an existing file\n"
-                         "is replaced only when an earlier report wrote it"});
+                         "is replaced only when an earlier report wrote it",
+                         false, ValueKind::path});
         decls.push_back({"force", 0, ArgKind::none, "", "with --out: replace whatever file is there"});
     }
     decls.push_back(kDll);
