@@ -55,8 +55,7 @@ int main() {
     try {
         // The check only reads, and takes moments: a Ctrl-C lets it finish the report
         // it is writing, then says so and exits as every tool does when interrupted.
-        tools::StopFlag stop;
-        tools::win::installStopHandler(stop);
+        const tools::StopFlag& stop = tools::win::installStopHandler();
         check::WinCheckSystem system;
         const int code = check::runCheck(tools::win::commandLineArguments(), system, console);
         if (stop.requested()) {

@@ -241,12 +241,10 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The stop flag outlives the run: the console handler may still set it while the
-// process ends.
-int run(tools::StopFlag& stop) {
+int run() {
     win::WinConsole console;
     try {
-        win::installStopHandler(stop);
+        const tools::StopFlag& stop = win::installStopHandler();
         win::WinFileSystem fs;
         WinHost host;
         ReplaySystem system{fs,
@@ -272,7 +270,4 @@ int run(tools::StopFlag& stop) {
 }  // namespace replay
 }  // namespace brindlow
 
-int main() {
-    static brindlow::tools::StopFlag stop;
-    return brindlow::replay::run(stop);
-}
+int main() { return brindlow::replay::run(); }

@@ -69,7 +69,7 @@ using Parallel = std::function<void(int threads, const std::function<void(int)>&
 struct ReplaySystem {
     tools::FileSystem& fs;
     tools::Console& console;
-    tools::StopFlag& stop;
+    const tools::StopFlag& stop;
     PluginHost& host;
     std::string programFolder;  // brindlow.dll is looked for here without --dll
     // The plug-in's name for a path (ANSI bytes), or nothing when the path has none.

@@ -51,9 +51,7 @@ private:
 int run() {
     win::WinConsole console;
     try {
-        // The console handler may run until the process ends.
-        static tools::StopFlag stop;
-        win::installStopHandler(stop);
+        const tools::StopFlag& stop = win::installStopHandler();
         win::WinFileSystem fs;
         WinStoreSystem system;
         StoreEnv env{fs, console, system, stop};
