@@ -1,7 +1,7 @@
 // brindlow-check's command logic: options, the folder and files refused before anything
 // is read, the settings read by the plug-in's own openSettingsFile and readSettingsLines,
 // a scan of the file's raw bytes for the Ctrl-Z that ends the plug-in's reading, and the
-// report. Called by check_main.cpp; every text from the settings file goes through
+// report. Called by main.cpp; every text from the settings file goes through
 // showLine (tools::safeText) before it is written.
 #include "check/report.h"
 
@@ -95,8 +95,8 @@ std::string plural(uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string noAnsiForm(CheckSystem& system) {
-    return "has no form in the ANSI code page (" + std::to_string(system.ansiCodePage()) + ")";
+std::string noAnsiForm(tools::Machine& machine) {
+    return "has no form in the ANSI code page (" + std::to_string(machine.ansiCodePage()) + ")";
 }
 
 // The plug-in's table with one change: the default file it would open beside the module
@@ -269,9 +269,11 @@ struct Plan {
     std::string defaultFileAnsi;
 };
 
-int report(const Plan& plan, CheckSystem& system, Console& console) {
-    FileSystem& files = system.files();
-    std::unique_ptr<Os> settingsOs = system.settingsOs(plan.modulePath);
+int report(const Plan& plan, tools::ToolEnv& env) {
+    FileSystem& files = env.fs;
+    Console& console = env.console;
+    tools::Machine& machine = env.machine;
+    std::unique_ptr<Os> settingsOs = machine.settingsOs(plan.modulePath);
 
     // The second candidate as the core will build it: from the module's ANSI name, up to
     // and including its last backslash.
@@ -280,15 +282,15 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
     if (!settingsOs->moduleFileName(module, sizeof module)) {
         second.utf8 = plan.defaultFile.empty() ? folderOf(plan.modulePath) + kDefaultSettingsFileName
                                                : plan.defaultFile;
-        second.notTried = system.ansiName(plan.modulePath)
+        second.notTried = machine.ansiName(plan.modulePath)
                               ? "not looked for: the path of " + plan.modulePath + " is longer than the " +
                                     std::to_string(kLongestPath) + " bytes the plug-in takes"
                               : "not looked for: the path of " + plan.modulePath + " " +
-                                    noAnsiForm(system) + ", so the plug-in could not name it either";
+                                    noAnsiForm(machine) + ", so the plug-in could not name it either";
     } else if (const char* slash = std::strrchr(module, '\\')) {
         std::string ansi = std::string(module, static_cast<size_t>(slash - module) + 1) +
                            kDefaultSettingsFileName;
-        std::string utf8 = plan.defaultFile.empty() ? system.utf8FromAnsi(ansi) : plan.defaultFile;
+        std::string utf8 = plan.defaultFile.empty() ? machine.utf8FromAnsi(ansi) : plan.defaultFile;
         second = candidateFor(std::move(ansi), std::move(utf8));
     } else {
         second.utf8 = plan.defaultFile.empty() ? kDefaultSettingsFileName : plan.defaultFile;
@@ -307,7 +309,7 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
     char used[kSettingsPathCapacity];
     OsFile* file = openSettingsFile(*os, plan.directoryAnsi.c_str(), used);
     std::string out = "configuration folder: " + plan.directory + "\n";
-    Reading reading([&system](std::string_view ansi) { return system.utf8FromAnsi(ansi); });
+    Reading reading([&machine](std::string_view ansi) { return machine.utf8FromAnsi(ansi); });
     const Candidate* read = nullptr;
     if (file == nullptr) {
         out += "settings file: none: every setting keeps its default and no box is shown\n";
@@ -386,8 +388,12 @@ Status findCtrlZ(tools::ReadableFile& file, CtrlZ* out) {
     }
 }
 
-int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console& console) {
-    FileSystem& files = system.files();
+namespace {
+
+int check(const std::vector<std::string>& args, tools::ToolEnv& env) {
+    FileSystem& files = env.fs;
+    Console& console = env.console;
+    tools::Machine& machine = env.machine;
     const std::vector<tools::OptionDecl> decls = optionDecls();
     tools::ParsedArgs parsed;
     std::string error;
@@ -404,10 +410,10 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
         Status s = files.fullPath(named, &dll);
         if (!s) return refused(console, s);
     } else {
-        dll = folderOf(system.programPath()) + "brindlow.dll";
+        dll = tools::pluginBesideProgram(machine);
     }
     if (parsed.version) {
-        console.out(tools::versionReport(kTool, dll, system.fileVersion(dll)));
+        console.out(tools::versionReport(kTool, dll, machine.fileVersion(dll)));
         return tools::kExitOk;
     }
     if (parsed.has("dll") && parsed.has("default-file"))
@@ -431,9 +437,9 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
     // Korvane hands the folder over with its closing separator, and the plug-in appends
     // "config.dat" to it directly.
     if (plan.directory.back() != '\\') plan.directory += '\\';
-    std::optional<std::string> ansi = system.ansiName(plan.directory);
+    std::optional<std::string> ansi = machine.ansiName(plan.directory);
     if (!ansi)
-        return refused(console, Status::error("this folder's name " + noAnsiForm(system), plan.directory),
+        return refused(console, Status::error("this folder's name " + noAnsiForm(machine), plan.directory),
                        "Korvane, an ANSI program, cannot hand such a folder to the plug-in, and the\n"
                        "plug-in could not read its settings either: give the configuration a folder\n"
                        "whose name that code page can write");
@@ -451,9 +457,9 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
         if (!s) return refused(console, s);
         if (info.kind == EntryKind::directory)
             return refused(console, Status::error("a folder, not a file", plan.defaultFile));
-        std::optional<std::string> fileAnsi = system.ansiName(plan.defaultFile);
+        std::optional<std::string> fileAnsi = machine.ansiName(plan.defaultFile);
         if (!fileAnsi)
-            return refused(console, Status::error("this file's name " + noAnsiForm(system), plan.defaultFile),
+            return refused(console, Status::error("this file's name " + noAnsiForm(machine), plan.defaultFile),
                            "the plug-in's settings code names its files in that code page: copy the\n"
                            "file to a name it can write");
         plan.defaultFileAnsi = std::move(*fileAnsi);
@@ -464,7 +470,16 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
             return refused(console, Status::error("a folder: --dll names the brindlow.dll file itself", dll));
         plan.modulePath = dll;
     }
-    return report(plan, system, console);
+    return report(plan, env);
+}
+
+}  // namespace
+
+int runCheck(const std::vector<std::string>& args, tools::ToolEnv& env) {
+    const int code = check(args, env);
+    if (!env.stop.requested()) return code;
+    env.console.err(std::string(kTool) + ": interrupted by Ctrl-C\n");
+    return tools::kExitInterrupted;
 }
 
 }  // namespace check

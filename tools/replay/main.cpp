@@ -26,6 +26,7 @@
 #include "standin/standin.h"
 #include "common/win/console.h"
 #include "common/win/file_system.h"
+#include "common/win/machine.h"
 #include "common/win/system.h"
 #include "common/win/text.h"
 
@@ -39,9 +40,7 @@ using tools::Status;
 static_assert(standin::HostMessage::kMatchTextRoom == kMatchTextRoom, "match text room");
 static_assert(standin::HostMessage::kInlineListRoom == kInlineListRoom, "inline list room");
 
-Status osError(const std::string& message, const std::string& path, DWORD code) {
-    return Status::error(message, path, code, win::errorText(code));
-}
+using win::osError;
 
 // An open handle, closed when the owner goes.
 class Handle {
@@ -236,26 +235,14 @@ void runParallel(int threads, const std::function<void(int)>& body, const std::f
     for (brindlow::win::Thread& t : started) t.join();
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 int run() {
     win::WinConsole console;
     try {
-        const tools::StopFlag& stop = win::installStopHandler();
         win::WinFileSystem fs;
+        win::WinMachine machine;
         WinHost host;
-        ReplaySystem system{fs,
-                            console,
-                            stop,
-                            host,
-                            folderOf(win::programPath()),
-                            [](const std::string& path) { return win::ansiNameForPlugin(path); },
-                            [](const std::string& path) { return win::fileVersion(path); },
-                            runParallel};
-        return runReplay(win::commandLineArguments(), system);
+        ReplayEnv env{{fs, console, win::installStopHandler(), machine}, host, runParallel};
+        return runReplay(win::commandLineArguments(), env);
     } catch (const std::exception& e) {
         console.endStatus();
         console.err(std::string("brindlow-replay: stopped by an internal error: ") + e.what() + "\n");

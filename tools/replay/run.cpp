@@ -1,4 +1,4 @@
-// brindlow-replay's run, step by step as replay_run.h lists them. Every text from a file
+// brindlow-replay's run, step by step as run.h lists them. Every text from a file
 // (names found in a folder or the tree, the plug-in's boxes) goes through
 // tools::safeText before it is printed; the paths the user typed are shown as typed.
 #include "replay/run.h"
@@ -92,7 +92,7 @@ std::string progressBar(size_t done, size_t total) {
 
 class Run {
 public:
-    explicit Run(ReplaySystem& system) : s_(system), console_(system.console) {}
+    explicit Run(ReplayEnv& env) : s_(env), console_(env.console) {}
 
     int main(const std::vector<std::string>& args) {
         std::string error;
@@ -103,7 +103,7 @@ public:
         }
         if (options_.version) {
             const std::string dll = dllPath();
-            console_.out(tools::versionReport(kTool, dll, s_.fileVersion(dll)));
+            console_.out(tools::versionReport(kTool, dll, s_.machine.fileVersion(dll)));
             return tools::kExitOk;
         }
         if (options_.config.empty()) return usage("--config DIR is needed (the configuration folder)");
@@ -146,8 +146,7 @@ private:
     }
 
     std::string dllPath() {
-        const std::string given =
-            options_.dll.empty() ? tools::joinPath(s_.programFolder, "brindlow.dll") : options_.dll;
+        const std::string given = options_.dll.empty() ? tools::pluginBesideProgram(s_.machine) : options_.dll;
         std::string full;
         return s_.fs.fullPath(given, &full).ok() ? full : given;
     }
@@ -174,7 +173,7 @@ private:
             return false;
         }
         if (config_.back() != '\\' && config_.back() != '/') config_ += '\\';
-        std::optional<std::string> name = s_.ansiName(config_);
+        std::optional<std::string> name = s_.machine.ansiName(config_);
         if (!name) {
             refuse("the configuration folder " + config_ +
                    " has no name in the system's ANSI code page; the plug-in names its files in "
@@ -425,7 +424,7 @@ private:
         return failed.empty() && skippedInputs_ == 0 ? tools::kExitOk : tools::kExitPartial;
     }
 
-    ReplaySystem& s_;
+    ReplayEnv& s_;
     tools::Console& console_;
     Options options_;
     std::string config_;
@@ -442,8 +441,8 @@ private:
 
 }  // namespace
 
-int runReplay(const std::vector<std::string>& args, ReplaySystem& system) {
-    Run run(system);
+int runReplay(const std::vector<std::string>& args, ReplayEnv& env) {
+    Run run(env);
     return run.main(args);
 }
 

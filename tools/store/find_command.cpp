@@ -58,10 +58,10 @@ private:
 };
 
 void noteSettings(Run& run) {
-    const std::string file = run.env.system.fromPluginName(run.settings.path);
+    const std::string file = run.env.machine.utf8FromAnsi(run.settings.path);
     for (const UnknownSetting& u : run.settings.unknown) {
         run.error("notice: " + file + " line " + std::to_string(u.lineNumber) + ": \"" +
-                  tools::safeText(run.env.system.fromPluginName(u.text)) +
+                  tools::safeText(run.env.machine.utf8FromAnsi(u.text)) +
                   "\" is not a setting (the plug-in shows it in a warning box)");
     }
 }

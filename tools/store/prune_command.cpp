@@ -108,7 +108,7 @@ std::string dateText(int64_t day) {
 int runPrune(Run& run) {
     if (!run.resolveRoot()) return tools::kExitProblems;
     const bool remove = run.options.remove;
-    const int64_t now = run.env.system.now();
+    const int64_t now = run.env.machine.now();
     const int64_t today = now >= 0 ? now / 86400 : (now - 86399) / 86400;
     const WeekName current = weekOfSeconds(now);
     run.print("prune: week directories of " + run.root.full + " whose last day is more than " +

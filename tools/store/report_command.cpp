@@ -123,7 +123,7 @@ public:
         // Outside the filters' weeks only the senders of non-spam lines are wanted.
         if (row.haveTexts && (weekTaken || !row.isSpam)) {
             splitFrom(row.status == LineStatus::ok ? std::string_view(row.storedFullFrom) : std::string_view(row.from),
-                      run_.env.system.charsets(), &name, &address);
+                      run_.env.charsets, &name, &address);
             name = tools::safeText(name);
             address = tools::safeText(address);
             if (!row.isSpam && !address.empty()) ++goodSenders[lowerAscii(address)];
@@ -143,7 +143,7 @@ public:
         if (row.haveTexts) {
             m.status = row.status == LineStatus::ok ? MessageStatus::ok : MessageStatus::uncertain;
             std::string result;
-            appendReadable(parsed.readings[0].result.of(line), run_.env.system.charsets(), &result);
+            appendReadable(parsed.readings[0].result.of(line), run_.env.charsets, &result);
             m.reason = safeReason(parseReason(result));
             m.fromName = std::move(name);
             m.fromAddress = std::move(address);
@@ -374,7 +374,7 @@ private:
         tools::Status s = run_.env.fs.openRead(m.copyPath, &file);
         MessageDetail detail;
         if (s.ok()) s = readDetail(*file, chunk_.data(), chunk_.size(), budget_.headers,
-                                   run_.env.system.previewCharsets(), &detail);
+                                   run_.env.previewCharsets, &detail);
         if (!s.ok()) {
             if (detail.previewNote.empty())
                 detail.previewNote = "the copy cannot be read: " + tools::safeText(tools::describe(s, tools::Detail::cause));
@@ -437,7 +437,7 @@ private:
 
     void appendTop(std::string& out) const {
         const std::vector<ReportMessage>& ms = c_.messages;
-        out += "{\"format\":\"brindlow-report\",\"version\":1,\"generated\":" + std::to_string(run_.env.system.now());
+        out += "{\"format\":\"brindlow-report\",\"version\":1,\"generated\":" + std::to_string(run_.env.machine.now());
         appendField(out, "tool", std::string("brindlow-store ") + BRINDLOW_VERSION_TEXT + " (build " +
                                      tools::buildId() + ")");
         appendField(out, "tree", shownPath(run_.root.full));

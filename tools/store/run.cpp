@@ -83,7 +83,7 @@ bool Run::resolveRoot() {
         error("the configuration folder " + given + " cannot be opened: " + tools::describe(s, tools::Detail::cause));
         return false;
     }
-    std::optional<std::string> name = env.system.pluginName(root.full);
+    std::optional<std::string> name = env.machine.ansiName(root.full);
     if (!name) {
         error("the configuration folder " + root.full +
               " has characters that the system code page cannot name: the plug-in, which names its "
@@ -97,18 +97,18 @@ bool Run::resolveRoot() {
 }
 
 void Run::loadSettings() {
-    std::string module = options.dll.empty() ? env.system.defaultDllPath() : options.dll;
+    std::string module = options.dll.empty() ? tools::pluginBesideProgram(env.machine) : options.dll;
     if (!options.dll.empty()) {
         std::string full;
         if (env.fs.fullPath(options.dll, &full).ok()) module = full;
     }
-    std::unique_ptr<Os> os = env.system.settingsOs(module);
+    std::unique_ptr<Os> os = env.machine.settingsOs(module);
     store::loadSettings(*os, root.pluginPrefix, &settings);
     moduleShown_ = module;
 }
 
 std::string Run::settingsSource() const {
-    if (!settings.path.empty()) return env.system.fromPluginName(settings.path);
+    if (!settings.path.empty()) return env.machine.utf8FromAnsi(settings.path);
     return "no config.dat in " + root.full + " and no default_config.dat beside " + moduleShown_ +
            ": the defaults apply";
 }
@@ -136,12 +136,12 @@ bool Run::listWeeks(std::vector<WeekFolder>* weeks, std::vector<tools::DirEntry>
 namespace {
 
 int printVersion(Run& run) {
-    std::string dll = run.options.dll.empty() ? run.env.system.defaultDllPath() : run.options.dll;
+    std::string dll = run.options.dll.empty() ? tools::pluginBesideProgram(run.env.machine) : run.options.dll;
     if (!run.options.dll.empty()) {
         std::string full;
         if (run.env.fs.fullPath(run.options.dll, &full).ok()) dll = full;
     }
-    run.print(tools::versionReport("brindlow-store", dll, run.env.system.dllVersion(dll)));
+    run.print(tools::versionReport("brindlow-store", dll, run.env.machine.fileVersion(dll)));
     return tools::kExitOk;
 }
 

@@ -83,7 +83,7 @@ public:
                 stopped = true;
                 break;
             }
-            const std::optional<std::string> pluginName = run_.env.system.pluginName(e.name);
+            const std::optional<std::string> pluginName = run_.env.machine.ansiName(e.name);
             if (!pluginName) {
                 findings.report(Severity::damage, e.name, 0,
                                 "has a name that the system code page cannot hold, so the plug-in cannot have "
@@ -200,11 +200,11 @@ void printSettings(Run& run, VerifyTotals& totals) {
               (r.dontQuarantineWlistFrom ? "; not quarantining whitelist-by-From" : "") + "; widths " +
               std::to_string(r.widthFrom) + " " + std::to_string(r.widthSubject) + " " + std::to_string(r.widthTo) +
               " " + std::to_string(r.widthFullFrom) + " " + std::to_string(r.widthFullSubject) + "\n");
-    const std::string file = run.env.system.fromPluginName(run.settings.path);
+    const std::string file = run.env.machine.utf8FromAnsi(run.settings.path);
     for (const UnknownSetting& u : run.settings.unknown) {
         ++totals.notices;
         run.print("notice: " + file + " line " + std::to_string(u.lineNumber) + ": \"" +
-                  tools::safeText(run.env.system.fromPluginName(u.text)) +
+                  tools::safeText(run.env.machine.utf8FromAnsi(u.text)) +
                   "\" is not a setting (the plug-in shows it in a warning box)\n");
     }
 }

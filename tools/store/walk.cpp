@@ -96,7 +96,7 @@ bool TreeWalk::takeLine(const tools::Line& line) {
         ++unreadableLines;
         return visitor_.unreadable(row_, line, false);
     }
-    fillRowTexts(line.text, parsed_, run_.env.system.charsets(), row_);
+    fillRowTexts(line.text, parsed_, run_.env.charsets, row_);
     const CopyFile* copy = copyFor(parsed_.stamp);
     row_.hasCopy = copy != nullptr;
     return visitor_.row(row_, line.text, parsed_, copy);

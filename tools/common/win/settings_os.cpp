@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/win/system.h"
 #include "common/win/text.h"
 
 namespace brindlow {
@@ -49,14 +50,7 @@ bool SettingsOs::readMessage(MessageHandle, void*, uint32_t, uint32_t* delivered
     return false;
 }
 
-int64_t SettingsOs::now() {
-    constexpr uint64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns ticks
-    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    return static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
-}
+int64_t SettingsOs::now() { return secondsSince1970(); }
 
 void SettingsOs::warn(const char* text, const char* caption) {
     warnings_.push_back(WarnedLine{text != nullptr ? text : "", caption != nullptr ? caption : ""});

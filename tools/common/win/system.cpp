@@ -88,6 +88,15 @@ const StopFlag& installStopHandler() {
     return gStopFlag;
 }
 
+int64_t secondsSince1970() {
+    constexpr uint64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns ticks
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+}
+
 std::string fileVersion(const std::string& path) {
     const std::wstring wide = widenPath(path);
     DWORD ignored = 0;

@@ -31,6 +31,9 @@ Status osError(std::string message, std::string path, uint32_t code);
 // process, since the handler may run until it ends: callers look at it, never own it.
 const StopFlag& installStopHandler();
 
+// The system's clock: whole seconds since 1970-01-01 00:00:00 UTC.
+int64_t secondsSince1970();
+
 // The version record's file version "a.b.c.d" of the file at path, read with
 // GetFileVersionInfoW (the DLL is not loaded); empty when the file is missing or has
 // no version record.

@@ -244,7 +244,7 @@ TEST_F(Commands, TextsFromMailAreShownEscaped) {
     EXPECT_EQ(run({"search", root, "--csv", "--bom"}), tools::kExitOk);
     EXPECT_EQ(console.outText.compare(0, 10, "\xEF\xBB\xBF\"week\","), 0) << show(console.outText);
     tools::StringConsole terminal(true);
-    StoreEnv onConsole{fs, terminal, system, stop};
+    StoreEnv onConsole{{fs, terminal, stop, machine}, charsets};
     EXPECT_EQ(runStore({"search", root, "--csv", "--bom"}, onConsole), tools::kExitOk);
     EXPECT_EQ(terminal.outText.compare(0, 7, "\"week\","), 0) << "never to a console";
     EXPECT_TRUE(has(terminal.errText, "--bom: no byte-order mark is written to a console")) << terminal.errText;
@@ -360,7 +360,7 @@ TEST_F(Commands, LinksAreReportedAndNeverFollowed) {
     EXPECT_EQ(run({"search", root}), tools::kExitOk) << shown();
     EXPECT_TRUE(has(console.outText, "\n13 messages\n")) << shown();
 
-    system.nowSeconds = 1100000000;  // 2004-11-09: every week of the tree is old
+    machine.clock = 1100000000;  // 2004-11-09: every week of the tree is old
     EXPECT_EQ(run({"prune", root, "--older-than", "1w", "--delete"}), tools::kExitPartial) << shown();
     EXPECT_TRUE(has(console.outText, "keeps 200301: it holds 200301\\precious, a link")) << shown();
     EXPECT_TRUE(has(console.outText, "keeps 200315: it holds 200315\\loop, a link")) << shown();
@@ -379,7 +379,7 @@ TEST_F(Commands, PruneDeletesOnlyOldWholeWeeks) {
     fs.addFile(root + "\\200312\\notes.txt", "mine");
     fs.addFile(root + "\\readme.txt", "mine");
     const auto before = fs.paths();
-    system.nowSeconds = 1050416701;  // 2003-04-15, in week 200315
+    machine.clock = 1050416701;  // 2003-04-15, in week 200315
     EXPECT_EQ(run({"prune", root, "--older-than", "2w"}), tools::kExitPartial) << shown();
     EXPECT_TRUE(has(console.outText, "would delete 200310 (2003-03-06 to 2003-03-12, 34 days old): 2 files, ")) << shown();
     EXPECT_TRUE(has(console.outText, "keeps 200312: it holds 200312\\notes.txt, which is not part of the tree"))
@@ -442,7 +442,7 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
     {
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "openRead", third);
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         stopping.chunkSize = 4096;
         console.outText.clear();
         console.errText.clear();
@@ -460,7 +460,7 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
     {
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "openRead", third);
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         console.outText.clear();
         EXPECT_EQ(runStore({"export", root, "--spam", "--mbox", "C:\\spam.mbox"}, stopping), tools::kExitInterrupted)
             << shown();
@@ -472,7 +472,7 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
     {
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "openRead", root + "\\200315\\spamlog.log");
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         console.outText.clear();
         EXPECT_EQ(runStore({"verify", root}, stopping), tools::kExitInterrupted) << shown();
         EXPECT_TRUE(has(console.outText, "200315: stopped by Ctrl-C before its checks were done")) << shown();
@@ -484,7 +484,7 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
         addMessage("200311", "030315-10000000", Message{" Old", " <a@x>", " b", ""}, "old\r\n");
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "remove", root + "\\200310\\030310-10000000.txt");
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         console.outText.clear();
         EXPECT_EQ(runStore({"prune", root, "--older-than", "1w", "--delete"}, stopping), tools::kExitInterrupted)
             << shown();
@@ -548,7 +548,7 @@ TEST_F(Commands, SettingsAreReadAsThePluginReadsThem) {
 
 // --version: the tool's version and build, and the version record of the DLL it uses.
 TEST_F(Commands, VersionNamesTheToolAndThePlugin) {
-    system.dllVersions["C:\\plugin\\brindlow.dll"] = "9.9.9.9";
+    machine.versions["C:\\plugin\\brindlow.dll"] = "9.9.9.9";
     EXPECT_EQ(run({"--version"}), tools::kExitOk);
     EXPECT_TRUE(has(console.outText, "brindlow-store ")) << shown();
     EXPECT_TRUE(has(console.outText, "(build ")) << shown();

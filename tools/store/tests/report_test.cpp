@@ -215,25 +215,22 @@ public:
     }
 };
 
-class ReportSystem : public test::TestSystem {
-public:
-    using TestSystem::TestSystem;
-    const report::Charsets* previewCharsets() override { return &shouting; }
-    ShoutingCharsets shouting;
-};
-
 class Report : public ::testing::Test {
 protected:
     tools::MemoryFileSystem fs;
     tools::StringConsole console;
     tools::StopFlag stop;
-    ReportSystem system{fs};
-    StoreEnv env{fs, console, system, stop};
+    tools::MemoryMachine machine{fs};
+    test::TableCharsets charsets;
+    ShoutingCharsets shouting;
+    StoreEnv env{{fs, console, stop, machine}, charsets, &shouting};
     std::string root = "C:\\cfg";
     ConfigRecord config{};
     const std::string out = "C:\\out\\report.html";
 
     void SetUp() override {
+        machine.program = "C:\\plugin\\brindlow-store.exe";
+        machine.clock = 1050416701;  // 2003-04-15 14:25:01 UTC, a day of week 200315
         fs.addDirectory("C:\\out");
         fs.addFile(root + "\\config.dat", kSplit);
         config = test::settingsRecord(kSplit);
@@ -307,7 +304,7 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     const json d = data();
     EXPECT_EQ(d["format"], "brindlow-report");
     EXPECT_EQ(d["version"], 1);
-    EXPECT_EQ(d["generated"], system.nowSeconds);
+    EXPECT_EQ(d["generated"], machine.clock);
     EXPECT_EQ(d["tree"], "C:\\cfg");
     EXPECT_EQ(d["filters"], json::array());
     EXPECT_EQ(d["weeks"], json::parse(R"([{"name":"200315","first":"2003-04-10","last":"2003-04-16"}])"));
