@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "common/exit_codes.h"
 #include "common/options.h"
+#include "common/tool_text.h"
 #include "check/settings_advice.h"
 #include "common/version.h"
 
@@ -25,7 +26,7 @@ using tools::Status;
 namespace {
 
 constexpr char kTool[] = "brindlow-check";
-constexpr char kUsageLine[] = "usage: brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR\n";
+constexpr char kSynopsis[] = "brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR";
 constexpr size_t kScanChunk = 64 * 1024;
 constexpr size_t kLongestPath = kSettingsPathCapacity - 1;  // what the plug-in takes
 
@@ -41,8 +42,8 @@ std::vector<tools::OptionDecl> optionDecls() {
 }
 
 std::string helpText() {
-    return std::string(kUsageLine) +
-           "\n"
+    return std::string("usage: ") + kSynopsis +
+           "\n\n"
            "Shows what brindlow.dll makes of the settings of the configuration folder\n"
            "CONFIG_DIR, read with the plug-in's own code: the file it would use, every\n"
            "setting with its value and the line that set it, each line that would draw an\n"
@@ -57,8 +58,7 @@ std::string helpText() {
 }
 
 int usageError(Console& console, const std::string& error) {
-    console.err(std::string(kTool) + ": " + error + "\n" + kUsageLine +
-                "(brindlow-check --help says more)\n");
+    console.err(tools::usageErrorText(kTool, error, kSynopsis, kTool));
     return tools::kExitUsage;
 }
 
@@ -478,7 +478,7 @@ int check(const std::vector<std::string>& args, tools::ToolEnv& env) {
 int runCheck(const std::vector<std::string>& args, tools::ToolEnv& env) {
     const int code = check(args, env);
     if (!env.stop.requested()) return code;
-    env.console.err(std::string(kTool) + ": interrupted by Ctrl-C\n");
+    env.console.err(tools::interruptedText(kTool, ""));
     return tools::kExitInterrupted;
 }
 

@@ -123,7 +123,8 @@ bool parseReplayOptions(const std::vector<std::string>& args, Options* out, std:
 }
 
 std::string replayHelp() {
-    return "usage: brindlow-replay [options] --config DIR [--manifest FILE] [INPUT...]\n"
+    return std::string("usage: ") + kSynopsis +
+           "\n"
            "  Hands stored messages to brindlow.dll as Korvane would, for the configuration\n"
            "  folder DIR. INPUT is an .eml file, an mbox file, or a folder (its .eml and\n"
            "  .mbox files, in name order). The manifest names messages with their\n"

@@ -15,6 +15,7 @@ namespace brindlow {
 namespace replay {
 
 constexpr int kMaxThreads = 64;
+constexpr char kSynopsis[] = "brindlow-replay [options] --config DIR [--manifest FILE] [INPUT...]";
 
 struct Options {
     bool help = false;

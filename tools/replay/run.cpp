@@ -13,6 +13,7 @@
 #include "replay/manifest.h"
 #include "replay/options.h"
 #include "common/safe_text.h"
+#include "common/tool_text.h"
 #include "replay/tree_change.h"
 #include "common/version.h"
 
@@ -127,8 +128,7 @@ public:
 
 private:
     int usage(const std::string& message) {
-        console_.err(std::string(kTool) + ": " + message + "\n" + kTool +
-                     " --help lists the options; nothing was replayed.\n");
+        console_.err(tools::usageErrorText(kTool, message, kSynopsis, kTool));
         return tools::kExitUsage;
     }
     int refuse(const std::string& message) {
@@ -136,8 +136,7 @@ private:
         return tools::kExitProblems;
     }
     int interruptedEarly() {
-        console_.err(std::string(kTool) + ": interrupted by Ctrl-C before any message was handed "
-                                          "over; nothing was replayed.\n");
+        console_.err(tools::interruptedText(kTool, "no message was handed over; nothing was replayed"));
         return tools::kExitInterrupted;
     }
     void skipped(const std::string& what) {
@@ -395,7 +394,7 @@ private:
         const size_t handed = done.load() - failed.size();
         const bool interrupted = done.load() < total;
         std::string out = "messages handed over: " + std::to_string(handed);
-        if (interrupted) out += " of " + std::to_string(total) + " (interrupted by Ctrl-C)";
+        if (interrupted) out += " of " + std::to_string(total) + " (" + tools::kInterrupted + ")";
         if (!failed.empty()) out += " (" + std::to_string(failed.size()) + " could not be read)";
         out += "\nlog lines written: " + std::to_string(change.logLines);
         const char* separator = " (";
@@ -416,9 +415,8 @@ private:
         out += "warning boxes pressed: " + std::to_string(boxesSeen) + "\n";
         console_.out(out);
         if (interrupted) {
-            console_.err(std::string(kTool) + ": interrupted by Ctrl-C: " + std::to_string(handed) +
-                         " of " + std::to_string(total) +
-                         " messages handed over, the configuration released\n");
+            console_.err(tools::interruptedText(kTool, std::to_string(handed) + " of " + std::to_string(total) +
+                                                           " messages handed over, the configuration released"));
             return tools::kExitInterrupted;
         }
         return failed.empty() && skippedInputs_ == 0 ? tools::kExitOk : tools::kExitPartial;

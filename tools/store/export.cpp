@@ -3,6 +3,7 @@
 // exporter's own buffer and written whole under a temporary name before it is named.
 #include "store/export.h"
 
+#include "common/tool_text.h"
 #include "store/mbox.h"
 #include "store/tree.h"
 
@@ -164,7 +165,7 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
         if (got == 0) break;
         if (run_.stopRequested()) {
             file->close();
-            dropPartial(partial, "stopped by Ctrl-C while exporting " + shown);
+            dropPartial(partial, std::string(tools::kInterrupted) + " while exporting " + shown);
             return Result::stopped;
         }
         s = file->write(std::string_view(chunk_.data(), got));

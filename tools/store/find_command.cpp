@@ -123,10 +123,8 @@ int runFind(Run& run) {
         partial = partial || exporter.failed > 0 || !named;
     }
     if (stopped) {
-        run.print(std::string("stopped by Ctrl-C: ") +
-                  (exporting ? "every copy listed as exported is complete; nothing is left half-written"
-                             : "the messages above were found before the stop") +
-                  "\n");
+        run.interrupted(exporting ? "every copy listed as exported is complete; nothing is left half-written"
+                                  : "the messages above were found before the stop");
         return tools::kExitInterrupted;
     }
     return partial ? tools::kExitPartial : tools::kExitOk;

@@ -64,6 +64,8 @@ std::vector<OptionDecl> makeDecls(Command command) {
     return decls;
 }
 
+constexpr char kSynopsis[] = "brindlow-store COMMAND CONFIG_DIR [options]";
+
 struct CommandName {
     const char* name;
     Command command;
@@ -136,8 +138,15 @@ const std::vector<OptionDecl>& optionDecls(Command command) {
     return kDecls[static_cast<int>(command)];
 }
 
+CommandLineForm commandLineForm(const std::vector<std::string>& args) {
+    for (const CommandName& c : kCommands)
+        if (!args.empty() && args[0] == c.name)
+            return {std::string("brindlow-store ") + c.synopsis, std::string("brindlow-store ") + c.name};
+    return {kSynopsis, "brindlow-store"};
+}
+
 std::string usageText() {
-    std::string out = "usage: brindlow-store COMMAND CONFIG_DIR [options]\n";
+    std::string out = std::string("usage: ") + kSynopsis + "\n";
     for (const CommandName& c : kCommands) out += std::string("  brindlow-store ") + c.synopsis + "\n";
     out +=
         "filters: --weeks YYYYWW[-YYYYWW]  --stamp STAMP  --spam | --not-spam\n"
@@ -148,7 +157,7 @@ std::string usageText() {
         "version of the tool and of the brindlow.dll beside it.\n"
         "exit codes: 0 all well; 1 damage found, or input refused; 2 a command line it does\n"
         "not take; 3 partly done (some input skipped, some copies not exported or weeks kept);\n"
-        "130 stopped by Ctrl-C.\n";
+        "130 interrupted by Ctrl-C.\n";
     return out;
 }
 

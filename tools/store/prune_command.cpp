@@ -153,7 +153,7 @@ int runPrune(Run& run) {
               counted(count, "week directory", "week directories") + ", " + counted(files, "file", "files") + ", " +
               std::to_string(bytes) + " bytes" + (remove ? "" : " (dry run; --delete deletes them)") + "\n");
     if (stopped) {
-        run.print("stopped by Ctrl-C: no week was left half-deleted; the weeks after it were not looked at\n");
+        run.interrupted("no week was left half-deleted; the weeks after it were not looked at");
         return tools::kExitInterrupted;
     }
     return kept == 0 ? tools::kExitOk : tools::kExitPartial;

@@ -19,6 +19,7 @@
 #include "host/version.h"
 #include "report_page.h"
 #include "common/safe_text.h"
+#include "common/tool_text.h"
 #include "store/export.h"
 #include "store/report.h"
 #include "store/run.h"
@@ -738,14 +739,14 @@ int runReport(Run& run) {
         walk.week(w);
     }
     if (walk.stopped && run.stopRequested()) {
-        run.print("stopped by Ctrl-C: no page was written\n");
+        run.interrupted("no page was written");
         return tools::kExitInterrupted;
     }
 
     ReportWriter writer(run, collector, std::move(shown));
     writer.prepare();
     if (run.stopRequested()) {
-        run.print("stopped by Ctrl-C: no page was written\n");
+        run.interrupted("no page was written");
         return tools::kExitInterrupted;
     }
     writer.choose();
@@ -761,18 +762,20 @@ int runReport(Run& run) {
             run.error("cannot create " + partial + ": " + tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
-    const auto drop = [&](const std::string& why) {
+    // Removes the partial page; what became of it, for a message.
+    const auto dropped = [&]() -> std::string {
         file.reset();
         const tools::Status removed = fs.remove(partial);
-        if (removed.ok()) run.error(why + "; the partial page was removed");
-        else run.error(why + "; the partial page " + partial + " is left (it cannot be removed: " +
-                       tools::describe(removed, tools::Detail::cause) + ")");
+        if (removed.ok()) return "the partial page was removed";
+        return "the partial page " + partial + " is left (it cannot be removed: " +
+               tools::describe(removed, tools::Detail::cause) + ")";
     };
+    const auto drop = [&](const std::string& why) { run.error(why + "; " + dropped()); };
     BufferedWriter out(*file);
     const bool complete = writer.write(out);
     if (!complete && run.stopRequested()) {
         file->close();
-        drop("stopped by Ctrl-C while writing the page");
+        run.interrupted("no page was written; " + dropped());
         return tools::kExitInterrupted;
     }
     if (!complete) {

@@ -4,6 +4,7 @@
 #include "store/run.h"
 
 #include "common/safe_text.h"
+#include "common/tool_text.h"
 #include "store/tree.h"
 #include "common/version.h"
 
@@ -49,6 +50,11 @@ void Run::error(std::string_view line) {
     text.append(line);
     text += '\n';
     env.console.err(text);
+}
+
+void Run::interrupted(std::string_view done) {
+    flush();
+    env.console.err(tools::interruptedText("brindlow-store", done));
 }
 
 bool Run::resolveRoot() {
@@ -159,8 +165,8 @@ int runStore(const std::vector<std::string>& args, StoreEnv& env) {
         if (args.empty()) {
             env.console.err(usageText());
         } else {
-            run.error(text);
-            env.console.err("brindlow-store --help shows the commands and their options\n");
+            const CommandLineForm form = commandLineForm(args);
+            env.console.err(tools::usageErrorText("brindlow-store", text, form.synopsis, form.helpCommand));
         }
         return tools::kExitUsage;
     case Parsed::run: break;

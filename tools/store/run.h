@@ -50,10 +50,12 @@ public:
     LoadedSettings settings;
 
     // Standard output, buffered (up to 16 KiB) so that a row is not a write of its own;
-    // error() writes what is buffered first, then its line after "brindlow-store: ".
+    // error() writes what is buffered first, then its line after "brindlow-store: ", and
+    // interrupted() the closing line of a command that Ctrl-C stopped, with what was done.
     void print(std::string_view text);
     void flush();
     void error(std::string_view line);
+    void interrupted(std::string_view done);
 
     bool stopRequested() const { return env.stop.requested(); }
 

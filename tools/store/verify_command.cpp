@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/safe_text.h"
+#include "common/tool_text.h"
 #include "store/run.h"
 #include "store/search.h"
 #include "store/tree.h"
@@ -138,7 +139,7 @@ public:
         if (stopped) {
             // Copies and lines cannot be matched on half a directory.
             totals.stopped = true;
-            run_.print(where + ": stopped by Ctrl-C before its checks were done\n");
+            run_.print(where + ": " + tools::kInterrupted + " before its checks were done\n");
             return;
         }
         check.finish();
@@ -242,7 +243,7 @@ int runVerify(Run& run) {
               counted(totals.lines, "log line", "log lines") + ", " + counted(totals.copies, "copy", "copies") + ": " +
               std::to_string(totals.damage) + " damage, " + counted(totals.notices, "notice", "notices") + "\n");
     if (totals.stopped) {
-        run.print("stopped by Ctrl-C: the folders above were checked, the rest was not\n");
+        run.interrupted("the folders above were checked, the rest was not");
         return tools::kExitInterrupted;
     }
     run.print(totals.damage == 0 ? "the tree is whole\n" : "the tree is DAMAGED\n");

@@ -295,9 +295,15 @@ TEST_F(Check, FoldersAndFilesThatCannotBeCheckedAreRefused) {
                                             << show(c.err);
         EXPECT_EQ(r.out, "") << c.name << ": nothing is reported on a refused input";
         if (c.exitCode == kExitUsage) {
-            EXPECT_TRUE(contains(r.err, "usage: brindlow-check")) << c.name;
+            EXPECT_TRUE(contains(r.err, "\nusage: brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR\n"
+                                        "(brindlow-check --help says more)\n"))
+                << c.name << ": " << r.err;
         }
     }
+    // The words of a usage error, as every tool says them.
+    EXPECT_EQ(run({}).err, "brindlow-check: no configuration folder given\n"
+                           "usage: brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR\n"
+                           "(brindlow-check --help says more)\n");
 }
 
 TEST_F(Check, HelpAndVersion) {

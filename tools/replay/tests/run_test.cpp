@@ -216,7 +216,13 @@ TEST_F(Replay, BadInputIsRefusedBeforeThePluginIsLoaded) {
         EXPECT_EQ(run(row.args), row.code) << row.name << ": " << console.errText;
         EXPECT_TRUE(contains(console.errText, row.want))
             << row.name << ": got \"" << console.errText << "\", want \"" << row.want << "\"";
-        EXPECT_TRUE(contains(console.errText, "nothing was replayed")) << row.name;
+        if (row.code == tools::kExitUsage) {
+            EXPECT_TRUE(contains(console.errText, "\nusage: brindlow-replay [options] --config DIR [--manifest FILE] "
+                                                  "[INPUT...]\n(brindlow-replay --help says more)\n"))
+                << row.name << ": " << console.errText;
+        } else {
+            EXPECT_TRUE(contains(console.errText, "nothing was replayed")) << row.name;
+        }
         EXPECT_TRUE(host.calls.empty()) << row.name << ": the plug-in was loaded";
         EXPECT_EQ(console.outText, "") << row.name;
     }
@@ -314,7 +320,9 @@ TEST_F(Replay, CtrlCLetsTheMessageInHandFinishAndStopsAtASafePoint) {
     EXPECT_TRUE(contains(console.outText, "messages handed over: 3 of 50 (interrupted by Ctrl-C)\n"))
         << console.outText;
     EXPECT_TRUE(contains(console.outText, "log lines written: 3 (spamlog.log 3)\n")) << console.outText;
-    EXPECT_TRUE(contains(console.errText, "interrupted by Ctrl-C: 3 of 50 messages handed over")) << console.errText;
+    EXPECT_TRUE(contains(console.errText, "\nbrindlow-replay: interrupted by Ctrl-C: 3 of 50 messages handed over, the "
+                                          "configuration released\n"))
+        << console.errText;
     EXPECT_TRUE(contains(console.errText, "] 3/50\n")) << "the progress ends where the run stopped: "
                                                        << console.errText;
 }
@@ -324,8 +332,7 @@ TEST_F(Replay, CtrlCBeforeTheHandOverLoadsNothing) {
     stop.request();
     EXPECT_EQ(run({"--config", "C:\\cfg", "C:\\mail\\a.eml", "C:\\mail\\a.eml"}), tools::kExitInterrupted);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_TRUE(contains(console.errText, "interrupted by Ctrl-C before any message was handed over"))
-        << console.errText;
+    EXPECT_EQ(console.errText, "brindlow-replay: interrupted by Ctrl-C: no message was handed over; nothing was replayed\n");
 }
 
 TEST_F(Replay, SettingsBoxesArePrintedEscaped) {

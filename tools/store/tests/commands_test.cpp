@@ -448,8 +448,11 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
         console.errText.clear();
         EXPECT_EQ(runStore({"export", root, "--spam", "--eml", "C:\\eml"}, stopping), tools::kExitInterrupted)
             << shown();
-        EXPECT_TRUE(has(console.errText, "stopped by Ctrl-C while exporting 200315\\030415-14250102.txt; the partial "
-                                         "file was removed"))
+        EXPECT_TRUE(has(console.errText, "brindlow-store: interrupted by Ctrl-C while exporting "
+                                         "200315\\030415-14250102.txt; the partial file was removed\n"))
+            << shown();
+        EXPECT_TRUE(has(console.errText, "\nbrindlow-store: interrupted by Ctrl-C: every copy listed as exported is "
+                                         "complete; nothing is left half-written\n"))
             << shown();
         EXPECT_TRUE(has(console.outText, "exported 2 of 3 matching messages")) << shown();
         std::vector<std::string> written;
@@ -475,7 +478,10 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
         StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         console.outText.clear();
         EXPECT_EQ(runStore({"verify", root}, stopping), tools::kExitInterrupted) << shown();
-        EXPECT_TRUE(has(console.outText, "200315: stopped by Ctrl-C before its checks were done")) << shown();
+        EXPECT_TRUE(has(console.outText, "200315: interrupted by Ctrl-C before its checks were done")) << shown();
+        EXPECT_TRUE(has(console.errText, "brindlow-store: interrupted by Ctrl-C: the folders above were checked, the "
+                                         "rest was not\n"))
+            << shown();
         EXPECT_FALSE(has(console.outText, "damage:")) << "half a directory is not damage\n" << shown();
         EXPECT_FALSE(has(console.outText, "200316:")) << shown();
     }
@@ -491,7 +497,9 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
         EXPECT_FALSE(fs.exists(root + "\\200310")) << "the week in hand is deleted to its end";
         EXPECT_TRUE(fs.exists(root + "\\200311\\spamlog.log")) << "the next week is not touched";
         EXPECT_TRUE(has(console.outText, "deleted 200310 ")) << shown();
-        EXPECT_TRUE(has(console.outText, "stopped by Ctrl-C")) << shown();
+        EXPECT_TRUE(has(console.errText, "brindlow-store: interrupted by Ctrl-C: no week was left half-deleted; the "
+                                         "weeks after it were not looked at\n"))
+            << shown();
     }
 }
 
@@ -523,6 +531,17 @@ TEST_F(Commands, RefusedInputAndCommandLines) {
     EXPECT_EQ(run({"search", "--help"}), tools::kExitOk);
     EXPECT_TRUE(has(console.outText, "usage: brindlow-store search")) << shown();
     EXPECT_EQ(console.errText, "");
+
+    // The words of a usage error, as every tool says them: the synopsis and the help of
+    // the command named, or the general ones.
+    EXPECT_EQ(run({"prune", root}), tools::kExitUsage);
+    EXPECT_EQ(console.errText, "brindlow-store: prune: needs --older-than AGE\n"
+                               "usage: brindlow-store prune CONFIG_DIR --older-than AGE [--dry-run | --delete]\n"
+                               "(brindlow-store prune --help says more)\n");
+    EXPECT_EQ(run({"vrify", root}), tools::kExitUsage);
+    EXPECT_EQ(console.errText, "brindlow-store: unknown command \"vrify\" (did you mean verify?)\n"
+                               "usage: brindlow-store COMMAND CONFIG_DIR [options]\n"
+                               "(brindlow-store --help says more)\n");
 }
 
 // Settings come through the plug-in's own code: config.dat in the folder, else

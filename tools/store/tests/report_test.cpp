@@ -645,7 +645,7 @@ TEST_F(Report, WriteFailuresAndCtrlCLeaveNoPage) {
 
     stop.request();
     EXPECT_EQ(run({"report", root, "--out", "C:\\out\\other.html"}), tools::kExitInterrupted) << shown();
-    EXPECT_TRUE(has(console.outText, "stopped by Ctrl-C: no page was written")) << shown();
+    EXPECT_EQ(console.errText, "brindlow-store: interrupted by Ctrl-C: no page was written\n") << shown();
     EXPECT_FALSE(fs.exists("C:\\out\\other.html"));
     EXPECT_FALSE(fs.exists("C:\\out\\other.html.partial"));
 }

@@ -112,7 +112,7 @@ def report_case(exe, work):
         failures.append("report: the page was never begun, or ended before Ctrl-C could be typed")
     if code != 130:
         failures.append("report: exit code %d, want 130" % code)
-    if "stopped by Ctrl-C" not in output:
+    if "interrupted by Ctrl-C" not in output:
         failures.append("report: no word of the stop in the output")
     for left in (page, page + ".partial"):
         if os.path.exists(left):
@@ -130,7 +130,7 @@ def main(exe, work):
         failures.append("the tool ended before Ctrl-C could be typed")
     if code != 130:
         failures.append("exit code %d, want 130" % code)
-    if "stopped by Ctrl-C" not in output:
+    if "interrupted by Ctrl-C" not in output:
         failures.append("no word of the stop in the output")
     exported = sorted(os.listdir(out)) if os.path.isdir(out) else []
     partial = [name for root, _, names in os.walk(work) for name in names if name.endswith(".partial")]
