@@ -1,5 +1,6 @@
 // brindlow-check's command logic: options, the folder and files refused before anything
-// is read, the settings read by the plug-in's own openSettingsFile and readSettingsLines,
+// is read, the settings read by the plug-in's own openSettingsFile and readSettingsLines
+// (through tools::readSettingsPieces, so that nothing is thrown through the core),
 // a scan of the file's raw bytes for the Ctrl-Z that ends the plug-in's reading, and the
 // report. Called by main.cpp; every text from the settings file goes through
 // showLine (tools::safeText) before it is written.
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "config/settings.h"
+#include "common/settings_pieces.h"
 #include "common/exit_codes.h"
 #include "common/options.h"
 #include "common/tool_text.h"
@@ -176,8 +178,7 @@ struct Reading {
     std::vector<Finding> warnings, notes;
 };
 
-void visitPiece(void* context, const SettingsPiece& piece) {
-    auto* reading = static_cast<Reading*>(context);
+void visitPiece(Reading* reading, const SettingsPiece& piece) {
     LineAdvice advice = adviseLine(piece, reading->decode);
     if (piece.verdict.kind == SettingsLineVerdict::applied) {
         const int index = static_cast<int>(piece.verdict.key - kSettingsKeys);
@@ -311,6 +312,7 @@ int report(const Plan& plan, tools::ToolEnv& env) {
     std::string out = "configuration folder: " + plan.directory + "\n";
     Reading reading([&machine](std::string_view ansi) { return machine.utf8FromAnsi(ansi); });
     const Candidate* read = nullptr;
+    bool incomplete = false;  // the plug-in's reading was not seen to its end
     if (file == nullptr) {
         out += "settings file: none: every setting keeps its default and no box is shown\n";
         out += "  " + first.utf8 + ": " + whyNotOpened(files, first) + "\n";
@@ -323,11 +325,18 @@ int report(const Plan& plan, tools::ToolEnv& env) {
             out += "  (the default file, read because " + first.utf8 + " is not: " +
                    whyNotOpened(files, first) + ")\n";
         console.out(out);
-        readSettingsLines(*os, file, reading.record, visitPiece, &reading);
+        Status s = tools::readSettingsPieces(*os, file, reading.record,
+                                             [&reading](const SettingsPiece& piece) { visitPiece(&reading, piece); });
+        if (!s) {
+            // The table still shows what the plug-in makes of the file; the findings may
+            // not all be there.
+            console.err(std::string(kTool) + ": " + tools::describe(s.withPath(read->utf8)) + "\n");
+            incomplete = true;
+        }
 
         std::unique_ptr<tools::ReadableFile> raw;
         CtrlZ ctrlZ;
-        Status s = files.openRead(read->utf8, &raw);
+        s = files.openRead(read->utf8, &raw);
         if (s) s = findCtrlZ(*raw, &ctrlZ);
         if (!s)
             console.err(std::string(kTool) + ": cannot look for a Ctrl-Z in the file: " +
@@ -342,7 +351,7 @@ int report(const Plan& plan, tools::ToolEnv& env) {
     printFindings(console, "lines that draw no box but may not do what they seem to:", reading.notes);
     const uint64_t n = reading.warnings.size();
     console.out("\n" + plural(n, "line", "lines") + " would draw a warning.\n");
-    return n == 0 ? tools::kExitOk : tools::kExitProblems;
+    return n == 0 && !incomplete ? tools::kExitOk : tools::kExitProblems;
 }
 
 }  // namespace

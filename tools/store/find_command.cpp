@@ -71,7 +71,7 @@ void noteSettings(Run& run) {
 int runFind(Run& run) {
     const bool exporting = run.options.command == Command::exportMessages;
     if (!run.resolveRoot()) return tools::kExitProblems;
-    run.loadSettings();
+    if (!run.loadSettings()) return tools::kExitProblems;
     noteSettings(run);
     std::vector<WeekFolder> weeks;
     if (!run.listWeeks(&weeks, nullptr)) return tools::kExitProblems;

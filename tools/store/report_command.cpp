@@ -687,7 +687,7 @@ bool earlierReport(Run& run, const std::string& path) {
 
 int runReport(Run& run) {
     if (!run.resolveRoot()) return tools::kExitProblems;
-    run.loadSettings();
+    if (!run.loadSettings()) return tools::kExitProblems;
     std::vector<WeekFolder> weeks;
     if (!run.listWeeks(&weeks, nullptr)) return tools::kExitProblems;
 

@@ -102,15 +102,19 @@ bool Run::resolveRoot() {
     return true;
 }
 
-void Run::loadSettings() {
+bool Run::loadSettings() {
     std::string module = options.dll.empty() ? tools::pluginBesideProgram(env.machine) : options.dll;
     if (!options.dll.empty()) {
         std::string full;
         if (env.fs.fullPath(options.dll, &full).ok()) module = full;
     }
     std::unique_ptr<Os> os = env.machine.settingsOs(module);
-    store::loadSettings(*os, root.pluginPrefix, &settings);
+    const tools::Status s = store::loadSettings(*os, root.pluginPrefix, &settings);
     moduleShown_ = module;
+    if (s.ok()) return true;
+    error("the settings file " + env.machine.utf8FromAnsi(settings.path) + " cannot be read: " +
+          tools::describe(s, tools::Detail::cause));
+    return false;
 }
 
 std::string Run::settingsSource() const {

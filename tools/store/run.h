@@ -62,8 +62,9 @@ public:
     // The configuration folder: false (the reason written) when it is missing, not a
     // folder, or has no name the plug-in could be given.
     bool resolveRoot();
-    // The settings the plug-in would read for the folder (root resolved).
-    void loadSettings();
+    // The settings the plug-in would read for the folder (root resolved); false (the
+    // reason written) when they could not be read whole.
+    bool loadSettings();
     // The plug-in's settings file for a person, or what was looked for when none opened.
     std::string settingsSource() const;
     // The week folders of the tree in order; every other top-level entry in *others

@@ -214,7 +214,7 @@ void printSettings(Run& run, VerifyTotals& totals) {
 
 int runVerify(Run& run) {
     if (!run.resolveRoot()) return tools::kExitProblems;
-    run.loadSettings();
+    if (!run.loadSettings()) return tools::kExitProblems;
     Verifier verifier(run);
     VerifyTotals& totals = verifier.totals;
     printSettings(run, totals);
