@@ -1,6 +1,6 @@
 // What every tool's command runs over: the file system, the console, the stop flag of
 // Ctrl-C and the Machine, the few questions the tools ask of the computer besides files.
-// The Windows side gives the real ones (win/machine.h); the native
+// The Windows side gives the real ones (win/machine.h, win/tool_main.h); the native
 // tests the in-memory file system, a string console and MemoryMachine.
 #pragma once
 
