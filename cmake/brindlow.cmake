@@ -45,6 +45,20 @@ function(brindlow_wine_test name)
     ENVIRONMENT "WINEPREFIX=${BRINDLOW_WINEPREFIX};BRINDLOW_DLL=$<TARGET_FILE:brindlow>")
 endfunction()
 
+# brindlow_ctrl_c_test(name SCRIPT file [ARGS args...] [TIMEOUT seconds]): a tool's Ctrl-C
+# test under Wine. The script runs with scripts/wine-run as its first argument and
+# tests/support on PYTHONPATH, where ctrl_c.py, the one driver of these tests, types
+# Ctrl-C into the tool on a pseudo-terminal with a Wine prefix of the run's own.
+function(brindlow_ctrl_c_test name)
+  cmake_parse_arguments(T "" "SCRIPT;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_test(NAME ${name} COMMAND ${BRINDLOW_PYTHON3} ${T_SCRIPT} ${BRINDLOW_WINE_RUN} ${T_ARGS})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "WINEPREFIX=${BRINDLOW_WINEPREFIX};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support")
+endfunction()
+
 # brindlow_tool_exe(target DESCRIPTION text): makes a tool's exe a proper Windows
 # program: a version record (the plug-in's version and the description), an asInvoker
 # manifest without activeCodePage, a stripped and large-address-aware image, and the

@@ -1,8 +1,9 @@
 // Fuzz target: the tools' option parser, over NUL-separated arguments. It never fails
 // to answer; what it accepts holds declared options only, each given as often as it
 // may be, flags without values and no argument with a quote where a path is meant; an
-// accepted line written out again in canonical form is read the same. nearestWord
-// answers with a known word or nothing; parseInteger agrees with a plain model.
+// accepted line written out again in canonical form is read the same (an optional
+// value too). nearestWord answers with a known word or nothing; parseInteger agrees
+// with a plain model.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,13 +16,22 @@ namespace {
 
 using fuzz::show;
 
+bool isDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 const std::vector<tools::OptionDecl>& decls() {
     static const std::vector<tools::OptionDecl> table = {
-        {"config", 'c', tools::ArgKind::required, "DIR", "the configuration folder", false},
+        {"config", 'c', tools::ArgKind::required, "DIR", "the configuration folder", false, tools::ValueKind::path},
         {"subject", 's', tools::ArgKind::required, "TEXT", "subject text", true},
         {"spam", 0, tools::ArgKind::none, "", "spam only", false},
         {"verbose", 'v', tools::ArgKind::none, "", "say more", true},
         {"width", 'w', tools::ArgKind::required, "N", "a number", false},
+        {"level", 'l', tools::ArgKind::optional, "[N]", "a level; alone: 1", true, tools::ValueKind::text,
+         [](const std::string& next) { return isDigits(next); }, "1"},
     };
     return table;
 }
@@ -75,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(decl->repeatable || entry.second.size() == 1, "given twice: " + entry.first);
             for (const std::string& value : entry.second) {
                 if (decl->arg == tools::ArgKind::none) FUZZ_CHECK(value.empty(), "a flag with a value: " + entry.first);
-                if (decl->valueName == "DIR") FUZZ_CHECK(value.find('"') == std::string::npos, "a quote in a folder");
+                if (decl->value == tools::ValueKind::path)
+                    FUZZ_CHECK(value.find('"') == std::string::npos, "a quote in a path");
             }
         }
         for (const std::string& p : parsed.positional) {
@@ -89,10 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (parsed.version) again.push_back("--version");
         for (const auto& entry : parsed.values) {
             for (const std::string& value : entry.second) {
-                if (find(entry.first)->arg == tools::ArgKind::none) {
+                const tools::ArgKind arg = find(entry.first)->arg;
+                if (arg == tools::ArgKind::none) {
                     again.push_back("--" + entry.first);
                 } else if (value.empty() || value.back() != '"') {
                     again.push_back("--" + entry.first + "=" + value);
+                } else if (arg == tools::ArgKind::optional) {
+                    writable = false;  // only "=" gives it a value that is not its check's
                 } else if (value.rfind("--", 0) != 0 && value != "/?") {
                     again.push_back("--" + entry.first);
                     again.push_back(value);
@@ -116,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed.help) FUZZ_CHECK(ok, "help asked for but refused");
 
     const std::string word = args.empty() ? std::string() : args[0];
-    const std::vector<std::string> known = {"config", "subject", "spam", "verbose", "width", "help", "version"};
+    const std::vector<std::string> known = {"config", "subject", "spam", "verbose", "width", "level", "help",
+                                            "version"};
     const std::string near = tools::nearestWord(word, known);
     bool isKnown = near.empty();
     for (const std::string& k : known) isKnown = isKnown || k == near;

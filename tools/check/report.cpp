@@ -1,7 +1,8 @@
 // brindlow-check's command logic: options, the folder and files refused before anything
-// is read, the settings read by the plug-in's own openSettingsFile and readSettingsLines,
+// is read, the settings read by the plug-in's own openSettingsFile and readSettingsLines
+// (through tools::readSettingsPieces, so that nothing is thrown through the core),
 // a scan of the file's raw bytes for the Ctrl-Z that ends the plug-in's reading, and the
-// report. Called by check_main.cpp; every text from the settings file goes through
+// report. Called by main.cpp; every text from the settings file goes through
 // showLine (tools::safeText) before it is written.
 #include "check/report.h"
 
@@ -9,9 +10,11 @@
 #include <utility>
 
 #include "config/settings.h"
+#include "common/settings_pieces.h"
 #include "common/exit_codes.h"
 #include "common/options.h"
 #include "common/text/ascii.h"
+#include "common/tool_text.h"
 #include "check/settings_advice.h"
 #include "common/version.h"
 
@@ -27,7 +30,7 @@ using tools::Status;
 namespace {
 
 constexpr char kTool[] = "brindlow-check";
-constexpr char kUsageLine[] = "usage: brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR\n";
+constexpr char kSynopsis[] = "brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR";
 constexpr size_t kScanChunk = 64 * 1024;
 constexpr size_t kLongestPath = kSettingsPathCapacity - 1;  // what the plug-in takes
 
@@ -35,15 +38,16 @@ std::vector<tools::OptionDecl> optionDecls() {
     return {
         {"dll", 0, tools::ArgKind::required, "PATH",
          "the brindlow.dll whose folder holds default_config.dat\n"
-         "(default: the brindlow.dll beside this program); it need not exist"},
+         "(default: the brindlow.dll beside this program); it need not exist",
+         false, tools::ValueKind::path},
         {"default-file", 0, tools::ArgKind::required, "PATH",
-         "read PATH where the plug-in would read default_config.dat"},
+         "read PATH where the plug-in would read default_config.dat", false, tools::ValueKind::path},
     };
 }
 
 std::string helpText() {
-    return std::string(kUsageLine) +
-           "\n"
+    return std::string("usage: ") + kSynopsis +
+           "\n\n"
            "Shows what brindlow.dll makes of the settings of the configuration folder\n"
            "CONFIG_DIR, read with the plug-in's own code: the file it would use, every\n"
            "setting with its value and the line that set it, each line that would draw an\n"
@@ -59,8 +63,7 @@ std::string helpText() {
 }
 
 int usageError(Console& console, const std::string& error) {
-    console.err(std::string(kTool) + ": " + error + "\n" + kUsageLine +
-                "(brindlow-check --help says more)\n");
+    console.err(tools::usageErrorText(kTool, error, kSynopsis, kTool));
     return tools::kExitUsage;
 }
 
@@ -82,8 +85,8 @@ std::string plural(uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string noAnsiForm(CheckSystem& system) {
-    return "has no form in the ANSI code page (" + std::to_string(system.ansiCodePage()) + ")";
+std::string noAnsiForm(tools::Machine& machine) {
+    return "has no form in the ANSI code page (" + std::to_string(machine.ansiCodePage()) + ")";
 }
 
 // The plug-in's table with one change: the default file it would open beside the module
@@ -142,7 +145,7 @@ std::string whyNotOpened(FileSystem& files, const Candidate& c) {
     if (!c.notTried.empty()) return c.notTried;
     tools::FileInfo info;
     Status s = files.info(c.utf8, &info);
-    if (!s) return files.isNotFound(s) ? std::string("there is none") : "cannot be opened: " + tools::describe(s);
+    if (!s) return s.isNotFound() ? std::string("there is none") : "cannot be opened: " + tools::describe(s);
     if (info.kind == EntryKind::directory) return "it is a folder, not a file";
     std::unique_ptr<tools::ReadableFile> file;
     s = files.openRead(c.utf8, &file);
@@ -163,8 +166,7 @@ struct Reading {
     std::vector<Finding> warnings, notes;
 };
 
-void visitPiece(void* context, const SettingsPiece& piece) {
-    auto* reading = static_cast<Reading*>(context);
+void visitPiece(Reading* reading, const SettingsPiece& piece) {
     LineAdvice advice = adviseLine(piece, reading->decode);
     if (piece.verdict.kind == SettingsLineVerdict::applied) {
         const int index = static_cast<int>(piece.verdict.key - kSettingsKeys);
@@ -237,7 +239,7 @@ Status checkFolder(FileSystem& files, const std::string& path) {
     tools::FileInfo info;
     Status s = files.info(path, &info);
     if (!s) {
-        if (files.isNotFound(s)) return Status::error("no such folder", path, s.osCode(), s.osText());
+        if (s.isNotFound()) return s.withMessage("no such folder").withPath(path);
         return s;
     }
     if (info.kind == EntryKind::directory) return Status();
@@ -283,9 +285,11 @@ struct Plan {
     std::string defaultFileAnsi;
 };
 
-int report(const Plan& plan, CheckSystem& system, Console& console) {
-    FileSystem& files = system.files();
-    std::unique_ptr<Os> settingsOs = system.settingsOs(plan.modulePath);
+int report(const Plan& plan, tools::ToolEnv& env) {
+    FileSystem& files = env.fs;
+    Console& console = env.console;
+    tools::Machine& machine = env.machine;
+    std::unique_ptr<Os> settingsOs = machine.settingsOs(plan.modulePath);
 
     // The second candidate as the core will build it: from the module's ANSI name, up to
     // and including its last backslash.
@@ -294,15 +298,15 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
     if (!settingsOs->moduleFileName(module, sizeof module)) {
         second.utf8 = plan.defaultFile.empty() ? folderOf(plan.modulePath) + kDefaultSettingsFileName
                                                : plan.defaultFile;
-        second.notTried = system.ansiName(plan.modulePath)
+        second.notTried = machine.ansiName(plan.modulePath)
                               ? "not looked for: the path of " + plan.modulePath + " is longer than the " +
                                     std::to_string(kLongestPath) + " bytes the plug-in takes"
                               : "not looked for: the path of " + plan.modulePath + " " +
-                                    noAnsiForm(system) + ", so the plug-in could not name it either";
+                                    noAnsiForm(machine) + ", so the plug-in could not name it either";
     } else if (const char* slash = std::strrchr(module, '\\')) {
         std::string ansi = std::string(module, static_cast<size_t>(slash - module) + 1) +
                            kDefaultSettingsFileName;
-        std::string utf8 = plan.defaultFile.empty() ? system.utf8FromAnsi(ansi) : plan.defaultFile;
+        std::string utf8 = plan.defaultFile.empty() ? machine.utf8FromAnsi(ansi) : plan.defaultFile;
         second = candidateFor(std::move(ansi), std::move(utf8));
     } else {
         second.utf8 = plan.defaultFile.empty() ? kDefaultSettingsFileName : plan.defaultFile;
@@ -321,8 +325,9 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
     char used[kSettingsPathCapacity];
     OsFile* file = openSettingsFile(*os, plan.directoryAnsi.c_str(), used);
     std::string out = "configuration folder: " + plan.directory + "\n";
-    Reading reading([&system](std::string_view ansi) { return system.utf8FromAnsi(ansi); });
+    Reading reading([&machine](std::string_view ansi) { return machine.utf8FromAnsi(ansi); });
     const Candidate* read = nullptr;
+    bool incomplete = false;  // the plug-in's reading was not seen to its end
     if (file == nullptr) {
         out += "settings file: none: every setting keeps its built-in value and no box is shown\n";
         out += "  " + first.utf8 + ": " + whyNotOpened(files, first) + "\n";
@@ -338,11 +343,18 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
                    whyNotOpened(files, first) + ")\n";
         console.out(out);
         if (read == &second) noteTextFileTrap(files, first, reading.notes);
-        readSettingsLines(*os, file, reading.record, visitPiece, &reading);
+        Status s = tools::readSettingsPieces(*os, file, reading.record,
+                                             [&reading](const SettingsPiece& piece) { visitPiece(&reading, piece); });
+        if (!s) {
+            // The table still shows what the plug-in makes of the file; the findings may
+            // not all be there.
+            console.err(std::string(kTool) + ": " + tools::describe(s.withPath(read->utf8)) + "\n");
+            incomplete = true;
+        }
 
         std::unique_ptr<tools::ReadableFile> raw;
         CtrlZ ctrlZ;
-        Status s = files.openRead(read->utf8, &raw);
+        s = files.openRead(read->utf8, &raw);
         if (s) s = noteUtf16(*raw, reading.notes);
         if (s) s = files.openRead(read->utf8, &raw);
         if (s) s = findCtrlZ(*raw, &ctrlZ);
@@ -363,7 +375,7 @@ int report(const Plan& plan, CheckSystem& system, Console& console) {
     const uint64_t notes = reading.notes.size();
     console.out("\n" + plural(boxes, "line", "lines") + " would draw a warning box; " +
                 plural(notes, "finding", "findings") + " of lines or files that may not do what they seem to.\n");
-    return boxes == 0 && notes == 0 ? tools::kExitOk : tools::kExitProblems;
+    return boxes == 0 && notes == 0 && !incomplete ? tools::kExitOk : tools::kExitProblems;
 }
 
 }  // namespace
@@ -429,8 +441,12 @@ Status findCtrlZ(tools::ReadableFile& file, CtrlZ* out) {
     }
 }
 
-int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console& console) {
-    FileSystem& files = system.files();
+namespace {
+
+int check(const std::vector<std::string>& args, tools::ToolEnv& env) {
+    FileSystem& files = env.fs;
+    Console& console = env.console;
+    tools::Machine& machine = env.machine;
     const std::vector<tools::OptionDecl> decls = optionDecls();
     tools::ParsedArgs parsed;
     std::string error;
@@ -447,10 +463,10 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
         Status s = files.fullPath(named, &dll);
         if (!s) return refused(console, s);
     } else {
-        dll = folderOf(system.programPath()) + "brindlow.dll";
+        dll = tools::pluginBesideProgram(machine);
     }
     if (parsed.version) {
-        console.out(tools::versionReport(kTool, dll, system.fileVersion(dll)));
+        console.out(tools::versionReport(kTool, dll, machine.fileVersion(dll)));
         return tools::kExitOk;
     }
     if (parsed.has("dll") && parsed.has("default-file"))
@@ -474,9 +490,9 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
     // Korvane hands the folder over with its closing separator, and the plug-in appends
     // "config.dat" to it directly.
     if (plan.directory.back() != '\\') plan.directory += '\\';
-    std::optional<std::string> ansi = system.ansiName(plan.directory);
+    std::optional<std::string> ansi = machine.ansiName(plan.directory);
     if (!ansi)
-        return refused(console, Status::error("this folder's name " + noAnsiForm(system), plan.directory),
+        return refused(console, Status::error("this folder's name " + noAnsiForm(machine), plan.directory),
                        "Korvane, an ANSI program, cannot hand such a folder to the plug-in, and the\n"
                        "plug-in could not read its settings either: give the configuration a folder\n"
                        "whose name that code page can write");
@@ -489,14 +505,14 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
         if (!s) return refused(console, s);
         tools::FileInfo info;
         s = files.info(plan.defaultFile, &info);
-        if (!s && files.isNotFound(s))
-            return refused(console, Status::error("no such file", plan.defaultFile, s.osCode(), s.osText()));
+        if (!s && s.isNotFound())
+            return refused(console, s.withMessage("no such file").withPath(plan.defaultFile));
         if (!s) return refused(console, s);
         if (info.kind == EntryKind::directory)
             return refused(console, Status::error("a folder, not a file", plan.defaultFile));
-        std::optional<std::string> fileAnsi = system.ansiName(plan.defaultFile);
+        std::optional<std::string> fileAnsi = machine.ansiName(plan.defaultFile);
         if (!fileAnsi)
-            return refused(console, Status::error("this file's name " + noAnsiForm(system), plan.defaultFile),
+            return refused(console, Status::error("this file's name " + noAnsiForm(machine), plan.defaultFile),
                            "the plug-in's settings code names its files in that code page: copy the\n"
                            "file to a name it can write");
         plan.defaultFileAnsi = std::move(*fileAnsi);
@@ -507,7 +523,16 @@ int runCheck(const std::vector<std::string>& args, CheckSystem& system, Console&
             return refused(console, Status::error("a folder: --dll names the brindlow.dll file itself", dll));
         plan.modulePath = dll;
     }
-    return report(plan, system, console);
+    return report(plan, env);
+}
+
+}  // namespace
+
+int runCheck(const std::vector<std::string>& args, tools::ToolEnv& env) {
+    const int code = check(args, env);
+    if (!env.stop.requested()) return code;
+    env.console.err(tools::interruptedText(kTool, ""));
+    return tools::kExitInterrupted;
 }
 
 }  // namespace check

@@ -1,51 +1,27 @@
 // brindlow-check's command: its options, the checks on the folder and files it is given,
 // the plug-in's own reading of the settings, and the report. Portable: the Windows entry
-// (check_main.cpp) hands it the machine through CheckSystem, tests hand it fakes.
+// (main.cpp) hands it the machine's tool environment, tests the in-memory one.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "common/console.h"
 #include "common/file_system.h"
-#include "os/os.h"
+#include "common/machine.h"
 #include "common/status.h"
 
 namespace brindlow {
 namespace check {
 
-// What the check needs of the machine besides its console.
-class CheckSystem {
-public:
-    virtual ~CheckSystem() = default;
-    virtual tools::FileSystem& files() = 0;
-    // An OS table over which the plug-in's settings code reads as the plug-in at
-    // modulePath (UTF-8) would: moduleFileName() gives that path in ANSI bytes, and
-    // fails when it has none; no box is ever shown.
-    virtual std::unique_ptr<Os> settingsOs(const std::string& modulePath) = 0;
-    // The name as the plug-in would write it, in the ANSI code page's bytes, or nothing
-    // when it has no form there (win::ansiNameForPlugin).
-    virtual std::optional<std::string> ansiName(const std::string& utf8) = 0;
-    // ANSI bytes as UTF-8 (win::utf8FromAnsi).
-    virtual std::string utf8FromAnsi(std::string_view ansi) = 0;
-    // The number of the ANSI code page, named in messages.
-    virtual unsigned ansiCodePage() = 0;
-    // The version record of a file, read without loading it; empty when there is none.
-    virtual std::string fileVersion(const std::string& path) = 0;
-    // This program's own full path (UTF-8).
-    virtual std::string programPath() = 0;
-};
-
 // Runs brindlow-check over its arguments (UTF-8, the program's name left out): writes
 // the report to standard output and refusals to standard error, and returns the exit
 // code (tools/common/exit_codes.h): kExitOk, kExitProblems when a line would draw a
 // warning box, a line or the file may not do what it seems to (a note), or a folder or
-// file given is refused, kExitUsage for a command line it does not take.
-int runCheck(const std::vector<std::string>& args, CheckSystem& system, tools::Console& console);
+// file given is refused, kExitUsage for a command line it does not take. The check only
+// reads and takes moments: after Ctrl-C it finishes what it is writing, then says so and
+// returns kExitInterrupted.
+int runCheck(const std::vector<std::string>& args, tools::ToolEnv& env);
 
 // The first Ctrl-Z (0x1A) of a file's raw bytes: the C runtime's text mode, in which the
 // plug-in reads its settings, takes it for the end of the file.

@@ -12,7 +12,7 @@ enum ExitCode : int {
     kExitPartial = 3,      // partly done: some inputs skipped, some copies not exported
     kExitPlugin = 4,       // the plug-in could not be loaded, refused the version or
                            // could not load the configuration (replay)
-    kExitInterrupted = 130 // stopped by Ctrl-C
+    kExitInterrupted = 130 // interrupted by Ctrl-C
 };
 
 }  // namespace tools

@@ -61,7 +61,7 @@ public:
     // The entries of a folder, "." and ".." left out, sorted by name (byte order).
     virtual Status list(const std::string& dir, std::vector<DirEntry>* out) = 0;
     // What path is, not following a link at its end. A path that does not exist is an
-    // error whose osCode says so (see isNotFound).
+    // error whose isNotFound() says so (as is every call's on a missing path).
     virtual Status info(const std::string& path, FileInfo* out) = 0;
     // The identity of what path names, following links (the folder a link points to).
     virtual Status identity(const std::string& path, FileId* out) = 0;
@@ -77,8 +77,6 @@ public:
     // The absolute form of path (relative to the current folder), "." and ".." resolved
     // by text, with the system's separator; no link is looked at.
     virtual Status fullPath(const std::string& path, std::string* out) = 0;
-    // Whether a failed status means "nothing is there".
-    virtual bool isNotFound(const Status& status) const = 0;
 };
 
 // path + separator + name, with one separator between (the system's: '\' on Windows,

@@ -36,7 +36,11 @@ std::string osText(uint32_t code) {
     }
 }
 
+// Each failure is made here, as the Windows side makes its own: "nothing there" by the
+// same two codes.
 Status osError(const std::string& message, const std::string& path, uint32_t code) {
+    if (code == MemoryFileSystem::kNotFound || code == MemoryFileSystem::kPathNotFound)
+        return Status::notFound(message, path, code, osText(code));
     return Status::error(message, path, code, osText(code));
 }
 
@@ -370,7 +374,7 @@ Status MemoryFileSystem::list(const std::string& dir, std::vector<DirEntry>* out
     if (!s.ok()) return s;
     Resolved r;
     s = resolve(dir, true, &r);
-    if (!s.ok()) return Status::error("cannot list", shown, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot list", shown, s.osCode());
     if (r.node == nullptr) return osError("cannot list", shown, kPathNotFound);
     if (r.node->kind != EntryKind::directory) return osError("cannot list", shown, kDirectory);
     for (const auto& child : r.node->children) {
@@ -390,7 +394,7 @@ Status MemoryFileSystem::info(const std::string& path, FileInfo* out) {
     if (!s.ok()) return s;
     Resolved r;
     s = resolve(path, false, &r);
-    if (!s.ok()) return Status::error("cannot look at", shown, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot look at", shown, s.osCode());
     if (r.node == nullptr) return osError("cannot look at", shown, kNotFound);
     out->kind = r.node->kind;
     out->size = r.node->kind == EntryKind::file ? r.node->bytes.size() : 0;
@@ -403,7 +407,7 @@ Status MemoryFileSystem::identity(const std::string& path, FileId* out) {
     if (!s.ok()) return s;
     Resolved r;
     s = resolve(path, true, &r);
-    if (!s.ok()) return Status::error("cannot identify", shown, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot identify", shown, s.osCode());
     if (r.node == nullptr) return osError("cannot identify", shown, kNotFound);
     out->volume = static_cast<unsigned char>(r.parts.drive[0]);
     out->index = r.node->index;
@@ -416,7 +420,7 @@ Status MemoryFileSystem::openRead(const std::string& path, std::unique_ptr<Reada
     if (!s.ok()) return s;
     Resolved r;
     s = resolve(path, true, &r);
-    if (!s.ok()) return Status::error("cannot open", shown, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot open", shown, s.osCode());
     if (r.node == nullptr) return osError("cannot open", shown, kNotFound);
     if (r.node->kind != EntryKind::file) return osError("cannot open", shown, kAccessDenied);
     opened.push_back(shown);
@@ -430,7 +434,7 @@ Status MemoryFileSystem::createNew(const std::string& path, std::unique_ptr<Writ
     if (!s.ok()) return s;
     Resolved r;
     s = resolve(path, false, &r);
-    if (!s.ok()) return Status::error("cannot create", shown, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot create", shown, s.osCode());
     if (r.node != nullptr) return osError("cannot create", shown, kExists);
     if (!isValidName(r.name)) return osError("cannot create", shown, kInvalidName);
     auto node = std::make_shared<Node>();
@@ -448,7 +452,7 @@ Status MemoryFileSystem::remove(const std::string& path) {
     if (!s.ok()) return s;
     Resolved r;
     s = resolve(path, false, &r);
-    if (!s.ok()) return Status::error("cannot remove", shown, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot remove", shown, s.osCode());
     if (r.node == nullptr) return osError("cannot remove", shown, kNotFound);
     if (r.parent == nullptr) return osError("cannot remove a drive", shown, kAccessDenied);
     if (r.node->kind == EntryKind::directory && !r.node->children.empty()) {
@@ -465,11 +469,11 @@ Status MemoryFileSystem::rename(const std::string& from, const std::string& to) 
     if (!s.ok()) return s;
     Resolved source, target;
     s = resolve(from, false, &source);
-    if (!s.ok()) return Status::error("cannot rename", shownFrom, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot rename", shownFrom, s.osCode());
     if (source.node == nullptr) return osError("cannot rename", shownFrom, kNotFound);
     if (source.parent == nullptr) return osError("cannot rename a drive", shownFrom, kAccessDenied);
     s = resolve(to, false, &target);
-    if (!s.ok()) return Status::error("cannot rename to", shownTo, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot rename to", shownTo, s.osCode());
     const bool sameEntry = target.node == source.node && target.parent == source.parent;
     if (target.node != nullptr && !sameEntry) return osError("cannot rename to", shownTo, kExists);
     if (!isValidName(target.name)) return osError("cannot rename to", shownTo, kInvalidName);
@@ -497,7 +501,7 @@ Status MemoryFileSystem::makeDirectory(const std::string& path) {
     if (!s.ok()) return s;
     Resolved r;
     s = resolve(path, false, &r);
-    if (!s.ok()) return Status::error("cannot make the folder", shown, s.osCode(), s.osText());
+    if (!s.ok()) return osError("cannot make the folder", shown, s.osCode());
     if (r.node != nullptr) return osError("cannot make the folder", shown, kExists);
     if (!isValidName(r.name)) return osError("cannot make the folder", shown, kInvalidName);
     auto node = std::make_shared<Node>();
@@ -511,10 +515,6 @@ Status MemoryFileSystem::fullPath(const std::string& path, std::string* out) {
     if (path.empty()) return osError("cannot make a full path of an empty one", path, kInvalidName);
     *out = join(split(path));
     return Status();
-}
-
-bool MemoryFileSystem::isNotFound(const Status& status) const {
-    return !status.ok() && (status.osCode() == kNotFound || status.osCode() == kPathNotFound);
 }
 
 }  // namespace tools

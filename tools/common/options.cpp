@@ -34,15 +34,6 @@ size_t editDistance(std::string_view a, std::string_view b) {
 
 bool isPrefixFolded(std::string_view prefix, std::string_view word) { return startsWithFolded(word, prefix); }
 
-// Names of a path's value, which can never hold a double quote on Windows.
-bool takesPath(const OptionDecl& decl) {
-    const std::string name = asciiLowered(decl.valueName);
-    for (const char* word : {"dir", "folder", "file", "path"}) {
-        if (name.find(word) != std::string::npos) return true;
-    }
-    return false;
-}
-
 // What cmd hands over for "C:\dir\": the backslash escapes the closing quote, which
 // then ends the argument, or swallows the arguments after it. intended is the text
 // before the quote.
@@ -88,7 +79,7 @@ public:
             fail("option " + shownAs + " given more than once");
             return false;
         }
-        if (decl.arg == ArgKind::required && takesPath(decl) && value.find('"') != std::string::npos) {
+        if (decl.value == ValueKind::path && value.find('"') != std::string::npos) {
             fail("the value of " + shownAs + (value.back() == '"' ? " ends in" : " holds") +
                  " a quote: " + quoteHint(value));
             return false;
@@ -148,7 +139,7 @@ private:
             return eq == std::string::npos ? std::string() : arg.substr(eq + 1);
         }
         const OptionDecl* decl = byShort(arg[1]);
-        return decl != nullptr && decl->arg == ArgKind::required ? arg.substr(2) : std::string();
+        return decl != nullptr && decl->arg != ArgKind::none ? arg.substr(2) : std::string();
     }
 
     void positional(const std::string& arg) {
@@ -160,15 +151,31 @@ private:
         out_->positional.push_back(arg);
     }
 
-    // The value of an option that needs one, from the next argument; false when there
-    // is none (the end, or the next is plainly an option).
-    bool nextValue(const std::vector<std::string>& args, size_t* i, std::string* value) {
-        if (*i + 1 >= args.size()) return false;
-        const std::string& next = args[*i + 1];
-        if ((next.size() >= 2 && next[0] == '-' && next[1] == '-') || next == "/?") return false;
-        *value = next;
+    // The value of an option given without one attached, from the next argument: false
+    // when there is none (the end, the next is plainly an option, or an optional value's
+    // check refuses it). An optional value not given is the declared one.
+    bool nextValue(const OptionDecl& decl, const std::vector<std::string>& args, size_t* i, std::string* value) {
+        const bool there = *i + 1 < args.size();
+        const std::string* next = there ? &args[*i + 1] : nullptr;
+        const bool option = there && ((next->size() >= 2 && (*next)[0] == '-' && (*next)[1] == '-') || *next == "/?");
+        if (decl.arg == ArgKind::optional) {
+            if (there && !option && decl.takesNext && decl.takesNext(*next)) {
+                *value = *next;
+                ++*i;
+            } else {
+                *value = decl.valueWhenAlone;
+            }
+            return true;
+        }
+        if (!there || option) return false;
+        *value = *next;
         ++*i;
         return true;
+    }
+
+    void missingValue(const OptionDecl& decl, const std::string& shown) {
+        fail("option " + shown + " needs a value (" + shown + " " +
+             (decl.valueName.empty() ? std::string("VALUE") : decl.valueName) + ")");
     }
 
     size_t longOption(const std::vector<std::string>& args, size_t i) {
@@ -192,9 +199,8 @@ private:
         std::string value;
         if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
-        } else if (!nextValue(args, &i, &value)) {
-            fail("option " + shown + " needs a value (" + shown + " " +
-                 (decl->valueName.empty() ? std::string("VALUE") : decl->valueName) + ")");
+        } else if (!nextValue(*decl, args, &i, &value)) {
+            missingValue(*decl, shown);
             return i;
         }
         add(*decl, std::move(value), shown);
@@ -230,9 +236,8 @@ private:
             std::string value;
             if (k + 1 < arg.size()) {
                 value = arg.substr(k + 1);
-            } else if (!nextValue(args, &i, &value)) {
-                fail("option " + shown + " needs a value (" + shown + " " +
-                     (decl->valueName.empty() ? std::string("VALUE") : decl->valueName) + ")");
+            } else if (!nextValue(*decl, args, &i, &value)) {
+                missingValue(*decl, shown);
                 return i;
             }
             add(*decl, std::move(value), shown);
@@ -288,7 +293,7 @@ std::string optionsHelp(const std::vector<OptionDecl>& decls) {
         std::string head;
         if (s.shortName != 0) head += std::string("-") + s.shortName + ", ";
         head += "--" + s.name;
-        if (s.arg == ArgKind::required) head += " " + (s.valueName.empty() ? std::string("VALUE") : s.valueName);
+        if (s.arg != ArgKind::none) head += " " + (s.valueName.empty() ? std::string("VALUE") : s.valueName);
         entry(head, s.help);
     }
     entry("-h, --help, /?", "show this help");

@@ -2,9 +2,11 @@
 // a list of UTF-8 arguments against it. Runs natively in tests. "--name VALUE",
 // "--name=VALUE", short "-x"; "--" ends the options; "/?", "-h" and "--help" ask for
 // help, "--version" for the version. An unknown option is refused with the nearest
-// known name ("did you mean --subject?").
+// known name ("did you mean --subject?"). Each declaration says what its value is, and
+// the parser alone decides from it how the arguments are read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,7 +15,20 @@
 namespace brindlow {
 namespace tools {
 
-enum class ArgKind { none, required };
+// Whether an option takes a value.
+enum class ArgKind {
+    none,      // a flag: "--name" alone (its value ""); "--name=VALUE" is refused
+    required,  // "--name VALUE" or "--name=VALUE"; without one it is refused
+    optional,  // "--name=VALUE"; "--name NEXT" when takesNext says NEXT is one; alone:
+               // valueWhenAlone
+};
+
+// What a value is.
+enum class ValueKind {
+    text,
+    path,  // names a file or folder: a Windows path never holds a double quote, so one
+           // there is what cmd makes of "C:\dir\", and is refused with a hint
+};
 
 struct OptionDecl {
     std::string name;        // without the dashes: "config"
@@ -22,6 +37,11 @@ struct OptionDecl {
     std::string valueName;   // "DIR", for the help text
     std::string help;        // one line or more, "\n" between
     bool repeatable = false; // may be given more than once (values kept in order)
+    ValueKind value = ValueKind::text;
+    // ArgKind::optional: whether the argument after the option is its value (an
+    // argument that is plainly an option, "--x" or "/?", never is).
+    std::function<bool(const std::string&)> takesNext = nullptr;
+    std::string valueWhenAlone = "";  // ArgKind::optional: the value of the option alone
 };
 
 struct ParsedArgs {
@@ -38,9 +58,9 @@ struct ParsedArgs {
 
 // False with *error filled (one line, no tool name) when the command line is refused:
 // an unknown option (with a suggestion), a missing value, a value to a flag, an option
-// given twice that is not repeatable. A positional argument that ends in a double quote
-// (what cmd makes of "C:\dir\": the closing backslash escapes the quote) is refused
-// with a hint to drop the closing backslash.
+// given twice that is not repeatable. A positional argument or a path value that holds
+// a double quote (what cmd makes of "C:\dir\": the closing backslash escapes the
+// quote) is refused with a hint to drop the closing backslash.
 bool parseArgs(const std::vector<OptionDecl>& decls, const std::vector<std::string>& args,
                ParsedArgs* out, std::string* error);
 

@@ -7,7 +7,7 @@ namespace tools {
 
 namespace {
 
-// FormatMessageW's texts end in a period and CR LF; inside the parentheses neither reads well.
+// FormatMessageW's texts end in a period and CR LF; inside a sentence neither reads well.
 std::string_view trimmedOsText(std::string_view text) {
     while (!text.empty()) {
         const char c = text.back();
@@ -22,23 +22,29 @@ std::string_view trimmedOsText(std::string_view text) {
 
 }  // namespace
 
-std::string describe(const Status& status) {
+std::string describe(const Status& status, Detail detail) {
     if (status.ok()) return "ok";
+    const std::string_view osText = trimmedOsText(status.osText());
+    const std::string code = status.osCode() != 0 ? "error " + std::to_string(status.osCode()) : std::string();
+    const std::string message = status.message().empty() ? std::string("failed") : status.message();
+
     std::string out;
+    if (detail == Detail::cause) {
+        if (osText.empty()) return code.empty() ? message : code;
+        out = osText;
+        if (!code.empty()) out += " (" + code + ")";
+        return out;
+    }
     if (!status.path().empty()) {
         out += status.path();
         out += ": ";
     }
-    out += status.message().empty() ? std::string("failed") : status.message();
-    const std::string_view osText = trimmedOsText(status.osText());
-    if (!osText.empty() || status.osCode() != 0) {
+    out += message;
+    if (!osText.empty() || !code.empty()) {
         out += " (";
         out += osText;
-        if (status.osCode() != 0) {
-            if (!osText.empty()) out += ", ";
-            out += "error ";
-            out += std::to_string(status.osCode());
-        }
+        if (!osText.empty() && !code.empty()) out += ", ";
+        out += code;
         out += ')';
     }
     return out;

@@ -1,5 +1,6 @@
-// The stop request of Ctrl-C: the Windows side sets it from its console handler; the
-// command logic looks at it at its safe points and tests set it themselves.
+// The stop request of Ctrl-C: on Windows the one flag of the process belongs to the
+// console handler's module (win/system.h) and the tools are handed a reference to it;
+// the command logic looks at it at its safe points, and tests own and set their own.
 #pragma once
 
 #include <atomic>

@@ -160,8 +160,8 @@ Status atLine(const std::string& path, uint64_t line, const std::string& what) {
 
 // A read failure, with the file's path when the file did not give one.
 Status readFailure(const Status& s, const std::string& path) {
-    return Status::error(s.message().empty() ? "cannot be read" : s.message(),
-                         s.path().empty() ? path : s.path(), s.osCode(), s.osText());
+    return s.withMessage(s.message().empty() ? "cannot be read" : s.message())
+        .withPath(s.path().empty() ? path : s.path());
 }
 
 std::string headerTooLong() {

@@ -1,8 +1,8 @@
-// brindlow-replay's Windows entry: the machine's file system, console, Ctrl-C and
-// arguments (GetCommandLineW), and the plug-in driven through the host stand-in as
-// Korvane drives it. Every file is opened with a W call; the one ANSI text is the
-// configuration folder handed to loadConfig, as Korvane hands it. The run itself is
-// replay_run.cpp, which the unit tests drive natively.
+// brindlow-replay's Windows entry: the tools' Windows entry (the machine's file system,
+// console, machine, Ctrl-C and arguments from GetCommandLineW), and the plug-in driven
+// through the host stand-in as Korvane drives it. Every file is opened with a W call;
+// the one ANSI text is the configuration folder handed to loadConfig, as Korvane hands
+// it. The run itself is run.cpp, which the unit tests drive natively.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -14,20 +14,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/win/threads.h"
-#include "common/exit_codes.h"
 #include "replay/mail_source.h"
 #include "replay/run.h"
 #include "standin/standin.h"
-#include "common/win/console.h"
-#include "common/win/file_system.h"
 #include "common/win/system.h"
 #include "common/win/text.h"
+#include "common/win/tool_main.h"
 
 namespace brindlow {
 namespace replay {
@@ -39,9 +36,7 @@ using tools::Status;
 static_assert(standin::HostMessage::kMatchTextRoom == kMatchTextRoom, "match text room");
 static_assert(standin::HostMessage::kInlineListRoom == kInlineListRoom, "inline list room");
 
-Status osError(const std::string& message, const std::string& path, DWORD code) {
-    return Status::error(message, path, code, win::errorText(code));
-}
+using win::osError;
 
 // An open handle, closed when the owner goes.
 class Handle {
@@ -236,38 +231,15 @@ void runParallel(int threads, const std::function<void(int)>& body, const std::f
     for (brindlow::win::Thread& t : started) t.join();
 }
 
-// The stop flag outlives the run: the console handler may still set it while the
-// process ends.
-int run(tools::StopFlag& stop) {
-    win::WinConsole console;
-    try {
-        win::installStopHandler(stop);
-        win::WinFileSystem fs;
-        WinHost host;
-        ReplaySystem system{fs,
-                            console,
-                            stop,
-                            host,
-                            tools::folderOf(win::programPath()),
-                            [](const std::string& path) { return win::ansiNameForPlugin(path); },
-                            [](const std::string& path) { return win::fileVersion(path); },
-                            runParallel};
-        return runReplay(win::commandLineArguments(), system);
-    } catch (const std::exception& e) {
-        console.endStatus();
-        console.err(std::string("brindlow-replay: stopped by an internal error: ") + e.what() + "\n");
-    } catch (...) {
-        console.endStatus();
-        console.err("brindlow-replay: stopped by an internal error\n");
-    }
-    return tools::kExitProblems;
-}
-
 }  // namespace
 }  // namespace replay
 }  // namespace brindlow
 
 int main() {
-    static brindlow::tools::StopFlag stop;
-    return brindlow::replay::run(stop);
+    using namespace brindlow;
+    return tools::win::runToolMain("brindlow-replay", [](const std::vector<std::string>& args, tools::ToolEnv& tool) {
+        replay::WinHost host;
+        replay::ReplayEnv env{tool, host, replay::runParallel};
+        return replay::runReplay(args, env);
+    });
 }

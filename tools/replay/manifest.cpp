@@ -389,10 +389,7 @@ bool loadManifest(tools::FileSystem& fs, const std::string& manifestPath,
     std::unique_ptr<tools::ReadableFile> file;
     tools::Status opened = fs.openRead(manifestPath, &file);
     if (!opened.ok()) {
-        *error = tools::describe(opened.path().empty()
-                                     ? tools::Status::error(opened.message(), manifestPath,
-                                                            opened.osCode(), opened.osText())
-                                     : opened);
+        *error = tools::describe(opened.path().empty() ? opened.withPath(manifestPath) : opened);
         return false;
     }
     std::string text;
@@ -401,10 +398,7 @@ bool loadManifest(tools::FileSystem& fs, const std::string& manifestPath,
         size_t got = 0;
         tools::Status read = file->read(chunk.get(), 64 * 1024, &got);
         if (!read.ok()) {
-            *error = tools::describe(read.path().empty()
-                                         ? tools::Status::error(read.message(), manifestPath,
-                                                                read.osCode(), read.osText())
-                                         : read);
+            *error = tools::describe(read.path().empty() ? read.withPath(manifestPath) : read);
             return false;
         }
         if (got == 0) break;

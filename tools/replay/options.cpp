@@ -29,13 +29,14 @@ const char* valueNameOf(Field field) {
 
 std::vector<tools::OptionDecl> makeDecls() {
     using tools::ArgKind;
+    using tools::ValueKind;
     std::vector<tools::OptionDecl> decls = {
         {"config", 0, ArgKind::required, "DIR",
-         "the configuration folder handed to the plug-in's loadConfig (needed)", false},
+         "the configuration folder handed to the plug-in's loadConfig (needed)", false, ValueKind::path},
         {"manifest", 0, ArgKind::required, "FILE",
-         "a JSON manifest of messages and their classification (see README.txt)", false},
+         "a JSON manifest of messages and their classification (see README.txt)", false, ValueKind::path},
         {"dll", 0, ArgKind::required, "PATH",
-         "the plug-in (default: brindlow.dll beside this program)", false},
+         "the plug-in (default: brindlow.dll beside this program)", false, ValueKind::path},
         {"korvane-version", 0, ArgKind::required, "TEXT",
          "the version text for the plug-in's version check (default 1.07)", false},
         {"threads", 0, ArgKind::required, "N",
@@ -49,7 +50,17 @@ std::vector<tools::OptionDecl> makeDecls() {
     for (const FieldName& f : kFieldNames) {
         tools::OptionDecl decl;
         decl.name = std::string(f.optionName).substr(2);
-        decl.arg = ArgKind::required;  // flags get their value from withFlagValues
+        decl.arg = ArgKind::required;
+        if (isFlagField(f.field)) {
+            // "--spam" alone is true; "--spam false", "--spam 2" give it a value, and
+            // "--spam mail.eml" leaves the input alone.
+            decl.arg = ArgKind::optional;
+            const Field field = f.field;
+            decl.takesNext = [field](const std::string& next) {
+                return rawFromOptionText(field, next).kind != RawValue::text;
+            };
+            decl.valueWhenAlone = "true";
+        }
         decl.valueName = valueNameOf(f.field);
         decl.help = std::string("classification: ") + f.valueHelp +
                     (isFlagField(f.field) ? "; alone: true" : "");
@@ -59,18 +70,6 @@ std::vector<tools::OptionDecl> makeDecls() {
     return decls;
 }
 
-const tools::OptionDecl* specNamed(const std::string& name) {
-    for (const tools::OptionDecl& s : replayOptionSpecs())
-        if (s.name == name) return &s;
-    return nullptr;
-}
-
-// What parseArgs takes for the value of an option given without "=": the next argument
-// unless it plainly is an option.
-bool isValueArgument(const std::string& arg) {
-    return !(arg.size() >= 2 && arg[0] == '-' && arg[1] == '-') && arg != "/?";
-}
-
 }  // namespace
 
 const std::vector<tools::OptionDecl>& replayOptionSpecs() {
@@ -78,49 +77,10 @@ const std::vector<tools::OptionDecl>& replayOptionSpecs() {
     return decls;
 }
 
-std::vector<std::string> withFlagValues(const std::vector<std::string>& args) {
-    std::vector<std::string> out;
-    out.reserve(args.size());
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            out.push_back(arg);
-            continue;
-        }
-        if (optionsEnded || arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-            out.push_back(arg);
-            continue;
-        }
-        if (arg.find('=') != std::string::npos) {
-            out.push_back(arg);
-            continue;
-        }
-        const FieldName* field = fieldByOptionName(arg);
-        if (field != nullptr && isFlagField(field->field)) {
-            if (i + 1 < args.size() &&
-                rawFromOptionText(field->field, args[i + 1]).kind != RawValue::text) {
-                out.push_back(arg + "=" + args[++i]);
-            } else {
-                out.push_back(arg + "=true");
-            }
-            continue;
-        }
-        out.push_back(arg);
-        // The value of an option that takes one is never read as an option here.
-        const tools::OptionDecl* decl = specNamed(arg.substr(2));
-        if (decl != nullptr && decl->arg == tools::ArgKind::required && i + 1 < args.size() &&
-            isValueArgument(args[i + 1]))
-            out.push_back(args[++i]);
-    }
-    return out;
-}
-
 bool parseReplayOptions(const std::vector<std::string>& args, Options* out, std::string* error) {
     *out = Options();
     tools::ParsedArgs parsed;
-    if (!tools::parseArgs(replayOptionSpecs(), withFlagValues(args), &parsed, error)) return false;
+    if (!tools::parseArgs(replayOptionSpecs(), args, &parsed, error)) return false;
     out->help = parsed.help;
     out->version = parsed.version;
     out->dll = parsed.value("dll");  // --version reads its version record
@@ -163,7 +123,8 @@ bool parseReplayOptions(const std::vector<std::string>& args, Options* out, std:
 }
 
 std::string replayHelp() {
-    return "usage: brindlow-replay [options] --config DIR [--manifest FILE] [INPUT...]\n"
+    return std::string("usage: ") + kSynopsis +
+           "\n"
            "  Hands stored messages to brindlow.dll as Korvane would, for the configuration\n"
            "  folder DIR. INPUT is an .eml file, an mbox file, or a folder (its .eml and\n"
            "  .mbox files, in name order). The manifest names messages with their\n"

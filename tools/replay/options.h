@@ -1,8 +1,8 @@
 // brindlow-replay's command line: its options declared once, as a table for
 // tools::parseArgs, and read into Options. The classification options apply to every
 // INPUT and are the starting point of the manifest's entries; the three flags among them
-// (--spam, --whitelisted, --aux-flag) mean true alone and take a value attached with "="
-// or as the next argument when that reads as a boolean or a number.
+// (--spam, --whitelisted, --aux-flag) are optional values: true alone, and a value
+// attached with "=" or as the next argument when that reads as a boolean or a number.
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@ namespace brindlow {
 namespace replay {
 
 constexpr int kMaxThreads = 64;
+constexpr char kSynopsis[] = "brindlow-replay [options] --config DIR [--manifest FILE] [INPUT...]";
 
 struct Options {
     bool help = false;
@@ -30,11 +31,6 @@ struct Options {
 };
 
 const std::vector<tools::OptionDecl>& replayOptionSpecs();
-
-// The arguments with each flag option's value attached ("--spam" -> "--spam=true",
-// "--spam 0" -> "--spam=0"), so that the table can declare every classification option
-// as one that takes a value.
-std::vector<std::string> withFlagValues(const std::vector<std::string>& args);
 
 // False with *error (one line) for a command line the tool does not take: what
 // tools::parseArgs refuses, and values the options cannot hold.

@@ -1,4 +1,4 @@
-// brindlow-replay's run, step by step as replay_run.h lists them. Every text from a file
+// brindlow-replay's run, step by step as run.h lists them. Every text from a file
 // (names found in a folder or the tree, the plug-in's boxes) goes through
 // tools::safeText before it is printed; the paths the user typed are shown as typed.
 #include "replay/run.h"
@@ -14,6 +14,7 @@
 #include "replay/options.h"
 #include "common/safe_text.h"
 #include "common/text/ascii.h"
+#include "common/tool_text.h"
 #include "replay/tree_change.h"
 #include "common/version.h"
 
@@ -54,7 +55,7 @@ bool isMailName(const std::string& name) {
 
 // A status whose path is the shown form of the file's path.
 Status shownAs(const Status& s, const std::string& shown) {
-    return Status::error(s.message(), shown, s.osCode(), s.osText());
+    return s.withPath(shown);
 }
 
 // A path relative to the tree, found there: each name through safeText, the separators
@@ -82,7 +83,7 @@ std::string progressBar(size_t done, size_t total) {
 
 class Run {
 public:
-    explicit Run(ReplaySystem& system) : s_(system), console_(system.console) {}
+    explicit Run(ReplayEnv& env) : s_(env), console_(env.console) {}
 
     int main(const std::vector<std::string>& args) {
         std::string error;
@@ -93,7 +94,7 @@ public:
         }
         if (options_.version) {
             const std::string dll = dllPath();
-            console_.out(tools::versionReport(kTool, dll, s_.fileVersion(dll)));
+            console_.out(tools::versionReport(kTool, dll, s_.machine.fileVersion(dll)));
             return tools::kExitOk;
         }
         if (options_.config.empty()) return usage("--config DIR is needed (the configuration folder)");
@@ -117,8 +118,7 @@ public:
 
 private:
     int usage(const std::string& message) {
-        console_.err(std::string(kTool) + ": " + message + "\n" + kTool +
-                     " --help lists the options; nothing was replayed.\n");
+        console_.err(tools::usageErrorText(kTool, message, kSynopsis, kTool));
         return tools::kExitUsage;
     }
     int refuse(const std::string& message) {
@@ -126,8 +126,7 @@ private:
         return tools::kExitProblems;
     }
     int interruptedEarly() {
-        console_.err(std::string(kTool) + ": interrupted by Ctrl-C before any message was handed "
-                                          "over; nothing was replayed.\n");
+        console_.err(tools::interruptedText(kTool, "no message was handed over; nothing was replayed"));
         return tools::kExitInterrupted;
     }
     void skipped(const std::string& what) {
@@ -136,8 +135,7 @@ private:
     }
 
     std::string dllPath() {
-        const std::string given =
-            options_.dll.empty() ? tools::joinPath(s_.programFolder, "brindlow.dll") : options_.dll;
+        const std::string given = options_.dll.empty() ? tools::pluginBesideProgram(s_.machine) : options_.dll;
         std::string full;
         return s_.fs.fullPath(given, &full).ok() ? full : given;
     }
@@ -153,7 +151,7 @@ private:
         tools::FileInfo info;
         Status found = s_.fs.info(config_, &info);
         if (!found.ok()) {
-            refuse(s_.fs.isNotFound(found)
+            refuse(found.isNotFound()
                        ? "the configuration folder " + config_ +
                              " does not exist (the plug-in never creates it)"
                        : tools::describe(shownAs(found, config_)));
@@ -164,7 +162,7 @@ private:
             return false;
         }
         if (config_.back() != '\\' && config_.back() != '/') config_ += '\\';
-        std::optional<std::string> name = s_.ansiName(config_);
+        std::optional<std::string> name = s_.machine.ansiName(config_);
         if (!name) {
             refuse("the configuration folder " + config_ +
                    " has no name in the system's ANSI code page; the plug-in names its files in "
@@ -202,7 +200,7 @@ private:
             Status found = s_.fs.info(source.path, &info);
             if (!found.ok()) {
                 refuse(source.where + ": " +
-                       (s_.fs.isNotFound(found) ? source.shown + ": no such file or folder"
+                       (found.isNotFound() ? source.shown + ": no such file or folder"
                                                 : tools::describe(shownAs(found, source.shown))));
                 return false;
             }
@@ -386,7 +384,7 @@ private:
         const size_t handed = done.load() - failed.size();
         const bool interrupted = done.load() < total;
         std::string out = "messages handed over: " + std::to_string(handed);
-        if (interrupted) out += " of " + std::to_string(total) + " (interrupted by Ctrl-C)";
+        if (interrupted) out += " of " + std::to_string(total) + " (" + tools::kInterrupted + ")";
         if (!failed.empty()) out += " (" + std::to_string(failed.size()) + " could not be read)";
         out += "\nlog lines written: " + std::to_string(change.logLines);
         const char* separator = " (";
@@ -407,15 +405,14 @@ private:
         out += "warning boxes pressed: " + std::to_string(boxesSeen) + "\n";
         console_.out(out);
         if (interrupted) {
-            console_.err(std::string(kTool) + ": interrupted by Ctrl-C: " + std::to_string(handed) +
-                         " of " + std::to_string(total) +
-                         " messages handed over, the configuration released\n");
+            console_.err(tools::interruptedText(kTool, std::to_string(handed) + " of " + std::to_string(total) +
+                                                           " messages handed over, the configuration released"));
             return tools::kExitInterrupted;
         }
         return failed.empty() && skippedInputs_ == 0 ? tools::kExitOk : tools::kExitPartial;
     }
 
-    ReplaySystem& s_;
+    ReplayEnv& s_;
     tools::Console& console_;
     Options options_;
     std::string config_;
@@ -432,8 +429,8 @@ private:
 
 }  // namespace
 
-int runReplay(const std::vector<std::string>& args, ReplaySystem& system) {
-    Run run(system);
+int runReplay(const std::vector<std::string>& args, ReplayEnv& env) {
+    Run run(env);
     return run.main(args);
 }
 

@@ -1,7 +1,7 @@
-// brindlow-replay's command logic, over interfaces: the file system, the console, the
-// stop flag of Ctrl-C, the plug-in as Korvane would drive it, and a way to run the
-// hand-over on several threads. The Windows entry (replay_main.cpp) gives it the machine's;
-// the unit tests an in-memory file system, a string console and a plug-in of their own.
+// brindlow-replay's command logic, over interfaces: the tool environment (file system,
+// console, the stop flag of Ctrl-C, the machine), the plug-in as Korvane would drive it,
+// and a way to run the hand-over on several threads. The Windows entry (main.cpp) gives
+// it the machine's; the unit tests the in-memory ones and a plug-in of their own.
 //
 // Order: options; the configuration folder; the manifest and every input, read and
 // checked before the plug-in is even loaded (a named file refused stops the run; a bad
@@ -13,16 +13,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "replay/classification.h"
-#include "common/console.h"
-#include "common/file_system.h"
-#include "replay/mail_source.h"
+#include "common/machine.h"
 #include "common/status.h"
-#include "common/stop.h"
+#include "replay/classification.h"
+#include "replay/mail_source.h"
 
 namespace brindlow {
 namespace replay {
@@ -66,21 +63,14 @@ public:
 using Parallel = std::function<void(int threads, const std::function<void(int)>& body,
                                     const std::function<void()>& tick)>;
 
-struct ReplaySystem {
-    tools::FileSystem& fs;
-    tools::Console& console;
-    tools::StopFlag& stop;
+// The tool environment and what only replay needs: the plug-in and the threads.
+struct ReplayEnv : tools::ToolEnv {
     PluginHost& host;
-    std::string programFolder;  // brindlow.dll is looked for here without --dll
-    // The plug-in's name for a path (ANSI bytes), or nothing when the path has none.
-    std::function<std::optional<std::string>(const std::string&)> ansiName;
-    // A DLL's version record ("0.0.9.0"), "" when none; read without loading it.
-    std::function<std::string(const std::string&)> fileVersion;
     Parallel parallel;
 };
 
 // The whole run; returns the exit code (tools/common/exit_codes.h).
-int runReplay(const std::vector<std::string>& args, ReplaySystem& system);
+int runReplay(const std::vector<std::string>& args, ReplayEnv& env);
 
 }  // namespace replay
 }  // namespace brindlow

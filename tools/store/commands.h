@@ -1,6 +1,6 @@
-// The store tool's commands over a file system, a console and a system of their own:
-// on Windows the real ones (store_main.cpp), in tests the in-memory file system and a
-// string console. runStore is the whole program but for main.
+// The store tool's commands over the tool environment and the charsets that are the
+// store's own: on Windows the real ones (main.cpp), in tests the in-memory file system
+// and machine and a string console. runStore is the whole program but for main.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/file_system.h"
 #include "common/line_reader.h"
-#include "common/stop.h"
-#include "store/system.h"
+#include "common/machine.h"
+#include "report/mime/preview.h"
+#include "common/text/charsets.h"
+#include "store/text.h"
 
 namespace brindlow {
 namespace store {
@@ -36,11 +36,13 @@ struct ReportBudget {
     uint64_t copy = kReportCopyMax;
 };
 
-struct StoreEnv {
-    tools::FileSystem& fs;
-    tools::Console& console;
-    StoreSystem& system;
-    const tools::StopFlag& stop;   // Ctrl-C: looked at between lines, files and weeks
+// The tool environment (its stop flag looked at between lines, files and weeks) and
+// what only the store asks for.
+struct StoreEnv : tools::ToolEnv {
+    // The charsets beyond the ones the portable code decodes itself (on Windows,
+    // MultiByteToWideChar's code pages), for encoded words and previews alike, and the
+    // system's code page.
+    const tools::Charsets& charsets;
     size_t lineBound = tools::kDefaultLineBound;  // the longest log line read whole
     size_t chunkSize = 64u << 10;  // the read buffer of each file being read
     ReportBudget reportBudget{};   // tests make it small

@@ -3,6 +3,7 @@
 // exporter's own buffer and written whole under a temporary name before it is named.
 #include "store/export.h"
 
+#include "common/tool_text.h"
 #include "store/mbox.h"
 #include "store/tree.h"
 
@@ -55,7 +56,8 @@ bool Exporter::open() {
     tools::FileSystem& fs = run_.env.fs;
     tools::Status s = fs.fullPath(given, &target);
     if (!s.ok()) {
-        run_.error("\"" + given + "\" cannot be used as a " + (mbox_ ? "file" : "folder") + " name: " + reason(s));
+        run_.error("\"" + given + "\" cannot be used as a " + (mbox_ ? "file" : "folder") + " name: " +
+                   tools::describe(s, tools::Detail::cause));
         return false;
     }
     if (insideTree(run_, treeFolderIds(run_), target)) {
@@ -71,8 +73,8 @@ bool Exporter::open() {
             run_.error(target + " exists: an existing file is never overwritten");
             return false;
         }
-        if (!fs.isNotFound(s)) {
-            run_.error("cannot look at " + target + ": " + reason(s));
+        if (!s.isNotFound()) {
+            run_.error("cannot look at " + target + ": " + tools::describe(s, tools::Detail::cause));
             return false;
         }
         partial_ = target + ".partial";
@@ -83,7 +85,7 @@ bool Exporter::open() {
                 run_.error(partial_ + " exists (left by an export that was cut short?): remove it, or export to "
                                       "another file");
             else
-                run_.error("cannot create " + partial_ + ": " + reason(s));
+                run_.error("cannot create " + partial_ + ": " + tools::describe(s, tools::Detail::cause));
             return false;
         }
         mboxWriter_ = std::make_unique<BufferedWriter>(*mboxFile_);
@@ -96,13 +98,13 @@ bool Exporter::open() {
         }
         return true;
     }
-    if (!fs.isNotFound(s)) {
-        run_.error("cannot look at " + target + ": " + reason(s));
+    if (!s.isNotFound()) {
+        run_.error("cannot look at " + target + ": " + tools::describe(s, tools::Detail::cause));
         return false;
     }
     s = fs.makeDirectory(target);
     if (!s.ok()) {
-        run_.error("cannot make the folder " + target + ": " + reason(s));
+        run_.error("cannot make the folder " + target + ": " + tools::describe(s, tools::Detail::cause));
         return false;
     }
     return true;
@@ -111,7 +113,8 @@ bool Exporter::open() {
 void Exporter::dropPartial(const std::string& path, const std::string& why) {
     const tools::Status s = run_.env.fs.remove(path);
     if (s.ok()) run_.error(why + "; the partial file was removed");
-    else run_.error(why + "; the partial file " + path + " is left (it cannot be removed: " + reason(s) + ")");
+    else run_.error(why + "; the partial file " + path + " is left (it cannot be removed: " +
+                    tools::describe(s, tools::Detail::cause) + ")");
 }
 
 Exporter::Result Exporter::exportCopy(const std::string& copyPath, const std::string& shown, const StoreStamp& stamp,
@@ -124,7 +127,7 @@ Exporter::Result Exporter::exportCopy(const std::string& copyPath, const std::st
     const tools::Status s = run_.env.fs.openRead(copyPath, &copy);
     if (!s.ok()) {
         ++failed;
-        run_.error(shown + " cannot be read: " + reason(s) + "; not exported");
+        run_.error(shown + " cannot be read: " + tools::describe(s, tools::Detail::cause) + "; not exported");
         return Result::failed;
     }
     return mbox_ ? exportMbox(*copy, shown, stamp, week) : exportEml(*copy, shown, stamp);
@@ -145,7 +148,8 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
     }
     if (!file) {
         ++failed;
-        run_.error("cannot create " + partial + " for " + shown + ": " + (s.ok() ? "every name is taken" : reason(s)));
+        run_.error("cannot create " + partial + " for " + shown + ": " +
+                   (s.ok() ? "every name is taken" : tools::describe(s, tools::Detail::cause)));
         return Result::failed;
     }
     for (;;) {
@@ -154,27 +158,30 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
         if (!s.ok()) {
             file->close();
             ++failed;
-            dropPartial(partial, shown + " could not be read to its end: " + reason(s) + "; not exported");
+            dropPartial(partial, shown + " could not be read to its end: " +
+                        tools::describe(s, tools::Detail::cause) + "; not exported");
             return Result::failed;
         }
         if (got == 0) break;
         if (run_.stopRequested()) {
             file->close();
-            dropPartial(partial, "stopped by Ctrl-C while exporting " + shown);
+            dropPartial(partial, std::string(tools::kInterrupted) + " while exporting " + shown);
             return Result::stopped;
         }
         s = file->write(std::string_view(chunk_.data(), got));
         if (!s.ok()) {
             file->close();
             ++failed;
-            dropPartial(partial, "cannot write " + partial + ": " + reason(s) + "; " + shown + " not exported");
+            dropPartial(partial, "cannot write " + partial + ": " + tools::describe(s, tools::Detail::cause) +
+                        "; " + shown + " not exported");
             return Result::failed;
         }
     }
     s = file->close();
     if (!s.ok()) {
         ++failed;
-        dropPartial(partial, "cannot finish " + partial + ": " + reason(s) + "; " + shown + " not exported");
+        dropPartial(partial, "cannot finish " + partial + ": " + tools::describe(s, tools::Detail::cause) + "; " +
+                    shown + " not exported");
         return Result::failed;
     }
     for (int n = 1; n <= kMostNames; ++n) {
@@ -190,7 +197,7 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
     }
     ++failed;
     run_.error(shown + " was written whole to " + partial + ", which cannot be given its name " + base +
-               ".eml: " + (s.ok() ? "every name is taken" : reason(s)));
+               ".eml: " + (s.ok() ? "every name is taken" : tools::describe(s, tools::Detail::cause)));
     return Result::failed;
 }
 
@@ -208,7 +215,8 @@ Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::stri
             message.finish();
             ++failed;
             result = Result::failed;
-            run_.error(shown + " could not be read to its end: " + reason(s) + "; the mbox holds its first " +
+            run_.error(shown + " could not be read to its end: " + tools::describe(s, tools::Detail::cause) +
+                       "; the mbox holds its first " +
                        std::to_string(bytes) + " bytes as message " + std::to_string(messages_));
             break;
         }
@@ -221,7 +229,7 @@ Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::stri
         if (!out.status().ok()) break;
     }
     if (!out.status().ok()) {
-        run_.error("cannot write " + partial_ + ": " + reason(out.status()));
+        run_.error("cannot write " + partial_ + ": " + tools::describe(out.status(), tools::Detail::cause));
         usable_ = false;
         if (result != Result::failed) ++failed;
         return Result::failed;
@@ -238,12 +246,14 @@ bool Exporter::finish() {
     if (s.ok()) s = closed;
     if (!usable_ || !s.ok()) {
         usable_ = false;
-        dropPartial(partial_, "the mbox could not be written whole" + (s.ok() ? std::string() : ": " + reason(s)));
+        dropPartial(partial_, "the mbox could not be written whole" +
+                                  (s.ok() ? std::string() : ": " + tools::describe(s, tools::Detail::cause)));
         return false;
     }
     s = run_.env.fs.rename(partial_, target);
     if (!s.ok()) {
-        run_.error("the mbox is complete in " + partial_ + " but cannot be named " + target + ": " + reason(s));
+        run_.error("the mbox is complete in " + partial_ + " but cannot be named " + target + ": " +
+                   tools::describe(s, tools::Detail::cause));
         return false;
     }
     return true;

@@ -58,10 +58,10 @@ private:
 };
 
 void noteSettings(Run& run) {
-    const std::string file = run.env.system.fromPluginName(run.settings.path);
+    const std::string file = run.env.machine.utf8FromAnsi(run.settings.path);
     for (const UnknownSetting& u : run.settings.unknown) {
         run.error("notice: " + file + " line " + std::to_string(u.lineNumber) + ": \"" +
-                  tools::safeText(run.env.system.fromPluginName(u.text)) +
+                  tools::safeText(run.env.machine.utf8FromAnsi(u.text)) +
                   "\" is not a setting (the plug-in shows it in a warning box)");
     }
 }
@@ -71,7 +71,7 @@ void noteSettings(Run& run) {
 int runFind(Run& run) {
     const bool exporting = run.options.command == Command::exportMessages;
     if (!run.resolveRoot()) return tools::kExitProblems;
-    run.loadSettings();
+    if (!run.loadSettings()) return tools::kExitProblems;
     noteSettings(run);
     std::vector<WeekFolder> weeks;
     if (!run.listWeeks(&weeks, nullptr)) return tools::kExitProblems;
@@ -123,10 +123,8 @@ int runFind(Run& run) {
         partial = partial || exporter.failed > 0 || !named;
     }
     if (stopped) {
-        run.print(std::string("stopped by Ctrl-C: ") +
-                  (exporting ? "every copy listed as exported is complete; nothing is left half-written"
-                             : "the messages above were found before the stop") +
-                  "\n");
+        run.interrupted(exporting ? "every copy listed as exported is complete; nothing is left half-written"
+                                  : "the messages above were found before the stop");
         return tools::kExitInterrupted;
     }
     return partial ? tools::kExitPartial : tools::kExitOk;

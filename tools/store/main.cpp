@@ -1,67 +1,21 @@
 // brindlow-store.exe: the store tool's Windows entry. Gives the portable commands the
-// machine's file system (W calls, long paths, links as leaves), the console (WriteConsoleW
-// on a console, UTF-8 to pipes and files, the code page never changed), the command line
-// from GetCommandLineW, Ctrl-C as a stop request, the plug-in's settings code with an
-// OS table that never shows a box, and the DLL's version record. Exceptions end here,
-// with a message.
-#include <exception>
-#include <memory>
-#include <optional>
+// tools' Windows entry (the machine's file system: W calls, long paths, links as leaves;
+// the console: WriteConsoleW on a console, UTF-8 to pipes and files, the code page never
+// changed; the command line from GetCommandLineW; Ctrl-C as a stop request; the machine:
+// the plug-in's settings code with an OS table that never shows a box, the DLL's version
+// record) and the Windows code pages as charsets.
 #include <string>
+#include <vector>
 
-#include "common/exit_codes.h"
+#include "common/win/tool_main.h"
 #include "store/commands.h"
-#include "store/system.h"
 #include "common/win/charsets.h"
-#include "common/win/clock.h"
-#include "common/win/console.h"
-#include "common/win/file_system.h"
-#include "common/win/settings_os.h"
-#include "common/win/system.h"
-#include "common/win/text.h"
 
-namespace brindlow {
-namespace store {
-namespace {
-
-namespace win = tools::win;
-
-class WinStoreSystem final : public StoreSystem {
-public:
-    const tools::Charsets& charsets() override { return charsets_; }
-    std::optional<std::string> pluginName(const std::string& utf8) override { return win::ansiNameForPlugin(utf8); }
-    std::string fromPluginName(std::string_view ansi) override { return win::utf8FromAnsi(ansi); }
-    std::unique_ptr<Os> settingsOs(const std::string& modulePath) override {
-        return std::make_unique<win::SettingsOs>(modulePath);
-    }
-    int64_t now() override { return win::secondsSince1970(); }
-    std::string defaultDllPath() override { return tools::folderOf(win::programPath()) + "brindlow.dll"; }
-    std::string dllVersion(const std::string& path) override { return win::fileVersion(path); }
-
-private:
-    win::WinCharsets charsets_;
-};
-
-int run() {
-    win::WinConsole console;
-    try {
-        // The console handler may run until the process ends.
-        static tools::StopFlag stop;
-        win::installStopHandler(stop);
-        win::WinFileSystem fs;
-        WinStoreSystem system;
-        StoreEnv env{fs, console, system, stop};
-        return runStore(win::commandLineArguments(), env);
-    } catch (const std::exception& e) {
-        console.err(std::string("brindlow-store: stopped by an internal error: ") + e.what() + "\n");
-    } catch (...) {
-        console.err("brindlow-store: stopped by an internal error\n");
-    }
-    return tools::kExitProblems;
+int main() {
+    using namespace brindlow;
+    return tools::win::runToolMain("brindlow-store", [](const std::vector<std::string>& args, tools::ToolEnv& tool) {
+        tools::win::WinCharsets charsets;
+        store::StoreEnv env{tool, charsets};
+        return store::runStore(args, env);
+    });
 }
-
-}  // namespace
-}  // namespace store
-}  // namespace brindlow
-
-int main() { return brindlow::store::run(); }

@@ -9,10 +9,12 @@ namespace {
 
 using tools::ArgKind;
 using tools::OptionDecl;
+using tools::ValueKind;
 
 const OptionDecl kDll{"dll", 0, ArgKind::required, "PATH",
                       "the brindlow.dll whose default_config.dat applies when the folder has no\n"
-                      "config.dat (default: the one beside this program)"};
+                      "config.dat (default: the one beside this program)",
+                      false, tools::ValueKind::path};
 
 std::vector<OptionDecl> filterDecls() {
     return {
@@ -40,8 +42,10 @@ std::vector<OptionDecl> makeDecls(Command command) {
                          "with --csv: a UTF-8 byte-order mark first, for spreadsheets\n(never written to a console)"});
     }
     if (command == Command::exportMessages) {
-        decls.push_back({"mbox", 0, ArgKind::required, "FILE", "one new mbox file (mboxrd) for all the copies"});
-        decls.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder"});
+        decls.push_back({"mbox", 0, ArgKind::required, "FILE", "one new mbox file (mboxrd) for all the copies", false,
+                         ValueKind::path});
+        decls.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder", false,
+                         ValueKind::path});
     }
     if (command == Command::prune) {
         decls.push_back({"older-than", 0, ArgKind::required, "AGE",
@@ -52,12 +56,15 @@ std::vector<OptionDecl> makeDecls(Command command) {
     if (command == Command::report) {
         decls.push_back({"out", 0, ArgKind::required, "FILE.html",
                          "the page to write, outside the configuration folder; an existing file\n"
-                         "is replaced only when an earlier report wrote it"});
+                         "is replaced only when an earlier report wrote it",
+                         false, ValueKind::path});
         decls.push_back({"force", 0, ArgKind::none, "", "with --out: replace whatever file is there"});
     }
     decls.push_back(kDll);
     return decls;
 }
+
+constexpr char kSynopsis[] = "brindlow-store COMMAND CONFIG_DIR [options]";
 
 struct CommandName {
     const char* name;
@@ -131,8 +138,15 @@ const std::vector<OptionDecl>& optionDecls(Command command) {
     return kDecls[static_cast<int>(command)];
 }
 
+CommandLineForm commandLineForm(const std::vector<std::string>& args) {
+    for (const CommandName& c : kCommands)
+        if (!args.empty() && args[0] == c.name)
+            return {std::string("brindlow-store ") + c.synopsis, std::string("brindlow-store ") + c.name};
+    return {kSynopsis, "brindlow-store"};
+}
+
 std::string usageText() {
-    std::string out = "usage: brindlow-store COMMAND CONFIG_DIR [options]\n";
+    std::string out = std::string("usage: ") + kSynopsis + "\n";
     for (const CommandName& c : kCommands) out += std::string("  brindlow-store ") + c.synopsis + "\n";
     out +=
         "filters: --weeks YYYYWW[-YYYYWW]  --stamp STAMP  --spam | --not-spam\n"
@@ -143,7 +157,7 @@ std::string usageText() {
         "version of the tool and of the brindlow.dll beside it.\n"
         "exit codes: 0 all well; 1 damage found, or input refused; 2 a command line it does\n"
         "not take; 3 partly done (some input skipped, some copies not exported or weeks kept);\n"
-        "130 stopped by Ctrl-C.\n";
+        "130 interrupted by Ctrl-C.\n";
     return out;
 }
 

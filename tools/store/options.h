@@ -50,6 +50,14 @@ const std::vector<tools::OptionDecl>& optionDecls(Command command);
 // The general help: the commands and what they take.
 std::string usageText();
 
+// The form of the command line that args begin, for a usage error: the synopsis of the
+// command named first (the general one when none is), and what to ask --help of.
+struct CommandLineForm {
+    std::string synopsis;     // "brindlow-store prune CONFIG_DIR --older-than AGE [...]"
+    std::string helpCommand;  // "brindlow-store prune"
+};
+CommandLineForm commandLineForm(const std::vector<std::string>& args);
+
 // "12" or "12w" weeks, "30d" days: the age in days, up to 1,000,000 weeks.
 bool parseAge(std::string_view text, int64_t& days);
 

@@ -27,7 +27,7 @@ void scanWeek(Run& run, const std::string& path, const std::string& relative, in
     const tools::Status s = run.env.fs.list(path, &entries);
     if (!s.ok()) {
         scan.keep = true;
-        scan.why = shownPath(relative) + " cannot be listed: " + reason(s);
+        scan.why = shownPath(relative) + " cannot be listed: " + tools::describe(s, tools::Detail::cause);
         return;
     }
     for (const tools::DirEntry& e : entries) {
@@ -61,7 +61,7 @@ bool deleteWeek(Run& run, const std::string& path, const std::string& relative, 
     std::vector<tools::DirEntry> entries;
     tools::Status s = run.env.fs.list(path, &entries);
     bool ok = s.ok();
-    if (!ok) run.error(shownPath(relative) + " cannot be listed: " + reason(s));
+    if (!ok) run.error(shownPath(relative) + " cannot be listed: " + tools::describe(s, tools::Detail::cause));
     for (const tools::DirEntry& e : entries) {
         const bool isDirectory = e.kind == tools::EntryKind::directory;
         const TreeEntry kind = e.kind == tools::EntryKind::file || isDirectory
@@ -80,14 +80,15 @@ bool deleteWeek(Run& run, const std::string& path, const std::string& relative, 
         }
         s = run.env.fs.remove(full);
         if (!s.ok()) {
-            run.error("cannot delete " + shownPath(inner) + ": " + reason(s));
+            run.error("cannot delete " + shownPath(inner) + ": " + tools::describe(s, tools::Detail::cause));
             ok = false;
         }
     }
     if (ok) {
         s = run.env.fs.remove(path);
         if (!s.ok()) {
-            run.error("cannot remove the folder " + shownPath(relative) + ": " + reason(s));
+            run.error("cannot remove the folder " + shownPath(relative) + ": " +
+                      tools::describe(s, tools::Detail::cause));
             ok = false;
         }
     }
@@ -107,7 +108,7 @@ std::string dateText(int64_t day) {
 int runPrune(Run& run) {
     if (!run.resolveRoot()) return tools::kExitProblems;
     const bool remove = run.options.remove;
-    const int64_t now = run.env.system.now();
+    const int64_t now = run.env.machine.now();
     const int64_t today = now >= 0 ? now / 86400 : (now - 86399) / 86400;
     const WeekName current = weekOfSeconds(now);
     run.print("prune: week directories of " + run.root.full + " whose last day is more than " +
@@ -152,7 +153,7 @@ int runPrune(Run& run) {
               counted(count, "week directory", "week directories") + ", " + counted(files, "file", "files") + ", " +
               std::to_string(bytes) + " bytes" + (remove ? "" : " (dry run; --delete deletes them)") + "\n");
     if (stopped) {
-        run.print("stopped by Ctrl-C: no week was left half-deleted; the weeks after it were not looked at\n");
+        run.interrupted("no week was left half-deleted; the weeks after it were not looked at");
         return tools::kExitInterrupted;
     }
     return kept == 0 ? tools::kExitOk : tools::kExitPartial;

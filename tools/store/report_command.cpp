@@ -20,6 +20,7 @@
 #include "report_page.h"
 #include "common/safe_text.h"
 #include "common/text/ascii.h"
+#include "common/tool_text.h"
 #include "store/export.h"
 #include "store/report.h"
 #include "store/run.h"
@@ -117,7 +118,7 @@ public:
         // Outside the filters' weeks only the senders of non-spam lines are wanted.
         if (row.haveTexts && (weekTaken || !row.isSpam)) {
             splitFrom(row.status == LineStatus::ok ? std::string_view(row.storedFullFrom) : std::string_view(row.from),
-                      run_.env.system.charsets(), &name, &address);
+                      run_.env.charsets, &name, &address);
             name = tools::safeText(name);
             address = tools::safeText(address);
             if (!row.isSpam && !address.empty()) ++goodSenders[tools::asciiLowered(address)];
@@ -137,7 +138,7 @@ public:
         if (row.haveTexts) {
             m.status = row.status == LineStatus::ok ? MessageStatus::ok : MessageStatus::uncertain;
             std::string result;
-            appendReadable(parsed.readings[0].result.of(line), run_.env.system.charsets(), &result);
+            appendReadable(parsed.readings[0].result.of(line), run_.env.charsets, &result);
             m.reason = safeReason(parseReason(result));
             m.fromName = std::move(name);
             m.fromAddress = std::move(address);
@@ -368,12 +369,14 @@ private:
         tools::Status s = run_.env.fs.openRead(m.copyPath, &file);
         MessageDetail detail;
         if (s.ok()) s = readDetail(*file, chunk_.data(), chunk_.size(), budget_.headers,
-                                   &run_.env.system.charsets(), &detail);
+                                   &run_.env.charsets, &detail);
         if (!s.ok()) {
-            if (detail.previewNote.empty()) detail.previewNote = "the copy cannot be read: " + tools::safeText(reason(s));
+            if (detail.previewNote.empty())
+                detail.previewNote = "the copy cannot be read: " + tools::safeText(tools::describe(s, tools::Detail::cause));
             if (firstPass) {
                 ++unreadableCopies;
-                run_.error(m.copyShown + " cannot be read: " + reason(s) + "; its view in the page says so");
+                run_.error(m.copyShown + " cannot be read: " + tools::describe(s, tools::Detail::cause) +
+                           "; its view in the page says so");
             }
         }
         appendDetailJson(*out, detail);
@@ -429,7 +432,7 @@ private:
 
     void appendTop(std::string& out) const {
         const std::vector<ReportMessage>& ms = c_.messages;
-        out += "{\"format\":\"brindlow-report\",\"version\":1,\"generated\":" + std::to_string(run_.env.system.now());
+        out += "{\"format\":\"brindlow-report\",\"version\":1,\"generated\":" + std::to_string(run_.env.machine.now());
         appendField(out, "tool", std::string("brindlow-store ") + BRINDLOW_VERSION_TEXT + " (build " +
                                      tools::buildId() + ")");
         appendField(out, "tree", shownPath(run_.root.full));
@@ -616,7 +619,7 @@ private:
         std::unique_ptr<tools::ReadableFile> file;
         tools::Status s = run_.env.fs.openRead(m.copyPath, &file);
         if (!s.ok()) {
-            failure = m.copyShown + " cannot be read: " + reason(s);
+            failure = m.copyShown + " cannot be read: " + tools::describe(s, tools::Detail::cause);
             return false;
         }
         // Whole groups of three bytes go out at once; the one or two left wait for more.
@@ -627,7 +630,7 @@ private:
             size_t got = 0;
             s = file->read(chunk_.data(), chunk_.size(), &got);
             if (!s.ok()) {
-                failure = m.copyShown + " could not be read to its end: " + reason(s);
+                failure = m.copyShown + " could not be read to its end: " + tools::describe(s, tools::Detail::cause);
                 return false;
             }
             if (got == 0) break;
@@ -678,7 +681,7 @@ bool earlierReport(Run& run, const std::string& path) {
 
 int runReport(Run& run) {
     if (!run.resolveRoot()) return tools::kExitProblems;
-    run.loadSettings();
+    if (!run.loadSettings()) return tools::kExitProblems;
     std::vector<WeekFolder> weeks;
     if (!run.listWeeks(&weeks, nullptr)) return tools::kExitProblems;
 
@@ -687,7 +690,8 @@ int runReport(Run& run) {
     std::string target;
     tools::Status s = fs.fullPath(run.options.out, &target);
     if (!s.ok()) {
-        run.error("\"" + run.options.out + "\" cannot be used as a file name: " + reason(s));
+        run.error("\"" + run.options.out + "\" cannot be used as a file name: " +
+                  tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
     if (insideTree(run, treeFolderIds(run), target)) {
@@ -709,8 +713,8 @@ int runReport(Run& run) {
                                "(--force replaces it)");
             return tools::kExitProblems;
         }
-    } else if (!fs.isNotFound(s)) {
-        run.error("cannot look at " + target + ": " + reason(s));
+    } else if (!s.isNotFound()) {
+        run.error("cannot look at " + target + ": " + tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
 
@@ -729,14 +733,14 @@ int runReport(Run& run) {
         walk.week(w);
     }
     if (walk.stopped && run.stopRequested()) {
-        run.print("stopped by Ctrl-C: no page was written\n");
+        run.interrupted("no page was written");
         return tools::kExitInterrupted;
     }
 
     ReportWriter writer(run, collector, std::move(shown));
     writer.prepare();
     if (run.stopRequested()) {
-        run.print("stopped by Ctrl-C: no page was written\n");
+        run.interrupted("no page was written");
         return tools::kExitInterrupted;
     }
     writer.choose();
@@ -749,20 +753,23 @@ int runReport(Run& run) {
         if (fs.info(partial, &there).ok())
             run.error(partial + " exists (left by a report that was cut short?): remove it, or write to another file");
         else
-            run.error("cannot create " + partial + ": " + reason(s));
+            run.error("cannot create " + partial + ": " + tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
-    const auto drop = [&](const std::string& why) {
+    // Removes the partial page; what became of it, for a message.
+    const auto dropped = [&]() -> std::string {
         file.reset();
         const tools::Status removed = fs.remove(partial);
-        if (removed.ok()) run.error(why + "; the partial page was removed");
-        else run.error(why + "; the partial page " + partial + " is left (it cannot be removed: " + reason(removed) + ")");
+        if (removed.ok()) return "the partial page was removed";
+        return "the partial page " + partial + " is left (it cannot be removed: " +
+               tools::describe(removed, tools::Detail::cause) + ")";
     };
+    const auto drop = [&](const std::string& why) { run.error(why + "; " + dropped()); };
     BufferedWriter out(*file);
     const bool complete = writer.write(out);
     if (!complete && run.stopRequested()) {
         file->close();
-        drop("stopped by Ctrl-C while writing the page");
+        run.interrupted("no page was written; " + dropped());
         return tools::kExitInterrupted;
     }
     if (!complete) {
@@ -774,20 +781,21 @@ int runReport(Run& run) {
     const tools::Status closed = file->close();
     if (s.ok()) s = closed;
     if (!s.ok()) {
-        drop("cannot write " + partial + ": " + reason(s));
+        drop("cannot write " + partial + ": " + tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
     if (replace) {
         s = fs.remove(target);
         if (!s.ok()) {
             run.error("the page is complete in " + partial + " but the earlier " + target +
-                      " cannot be replaced: " + reason(s));
+                      " cannot be replaced: " + tools::describe(s, tools::Detail::cause));
             return tools::kExitProblems;
         }
     }
     s = fs.rename(partial, target);
     if (!s.ok()) {
-        run.error("the page is complete in " + partial + " but cannot be named " + target + ": " + reason(s));
+        run.error("the page is complete in " + partial + " but cannot be named " + target + ": " +
+                  tools::describe(s, tools::Detail::cause));
         return tools::kExitProblems;
     }
 

@@ -4,6 +4,7 @@
 #include "store/run.h"
 
 #include "common/safe_text.h"
+#include "common/tool_text.h"
 #include "store/tree.h"
 #include "common/version.h"
 
@@ -15,18 +16,6 @@ namespace {
 constexpr size_t kPrintBuffer = 16u << 10;
 
 }  // namespace
-
-std::string reason(const tools::Status& status) {
-    std::string text = status.osText();
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    if (status.osCode() != 0) {
-        if (text.empty()) return "error " + std::to_string(status.osCode());
-        return text + " (error " + std::to_string(status.osCode()) + ")";
-    }
-    if (!text.empty()) return text;
-    return status.message().empty() ? std::string("failed") : status.message();
-}
 
 std::string counted(uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -63,20 +52,28 @@ void Run::error(std::string_view line) {
     env.console.err(text);
 }
 
+void Run::interrupted(std::string_view done) {
+    flush();
+    env.console.err(tools::interruptedText("brindlow-store", done));
+}
+
 bool Run::resolveRoot() {
     const std::string& given = options.directory;
     tools::Status s = env.fs.fullPath(given, &root.full);
     if (!s.ok()) {
-        error("the configuration folder \"" + given + "\" cannot be used: " + reason(s));
+        error("the configuration folder \"" + given + "\" cannot be used: " +
+              tools::describe(s, tools::Detail::cause));
         return false;
     }
     tools::FileInfo info;
     s = env.fs.info(root.full, &info);
     if (!s.ok()) {
-        if (env.fs.isNotFound(s))
-            error("the configuration folder " + given + " cannot be found (" + reason(s) + ")");
+        if (s.isNotFound())
+            error("the configuration folder " + given + " cannot be found (" +
+                  tools::describe(s, tools::Detail::cause) + ")");
         else
-            error("the configuration folder " + given + " cannot be looked at: " + reason(s));
+            error("the configuration folder " + given + " cannot be looked at: " +
+                  tools::describe(s, tools::Detail::cause));
         return false;
     }
     if (info.kind == tools::EntryKind::file) {
@@ -89,10 +86,10 @@ bool Run::resolveRoot() {
     }
     s = env.fs.identity(root.full, &root.id);
     if (!s.ok()) {
-        error("the configuration folder " + given + " cannot be opened: " + reason(s));
+        error("the configuration folder " + given + " cannot be opened: " + tools::describe(s, tools::Detail::cause));
         return false;
     }
-    std::optional<std::string> name = env.system.pluginName(root.full);
+    std::optional<std::string> name = env.machine.ansiName(root.full);
     if (!name) {
         error("the configuration folder " + root.full +
               " has characters that the system code page cannot name: the plug-in, which names its "
@@ -105,19 +102,23 @@ bool Run::resolveRoot() {
     return true;
 }
 
-void Run::loadSettings() {
-    std::string module = options.dll.empty() ? env.system.defaultDllPath() : options.dll;
+bool Run::loadSettings() {
+    std::string module = options.dll.empty() ? tools::pluginBesideProgram(env.machine) : options.dll;
     if (!options.dll.empty()) {
         std::string full;
         if (env.fs.fullPath(options.dll, &full).ok()) module = full;
     }
-    std::unique_ptr<Os> os = env.system.settingsOs(module);
-    store::loadSettings(*os, root.pluginPrefix, &settings);
+    std::unique_ptr<Os> os = env.machine.settingsOs(module);
+    const tools::Status s = store::loadSettings(*os, root.pluginPrefix, &settings);
     moduleShown_ = module;
+    if (s.ok()) return true;
+    error("the settings file " + env.machine.utf8FromAnsi(settings.path) + " cannot be read: " +
+          tools::describe(s, tools::Detail::cause));
+    return false;
 }
 
 std::string Run::settingsSource() const {
-    if (!settings.path.empty()) return env.system.fromPluginName(settings.path);
+    if (!settings.path.empty()) return env.machine.utf8FromAnsi(settings.path);
     return "no config.dat in " + root.full + " and no default_config.dat beside " + moduleShown_ +
            ": the defaults apply";
 }
@@ -126,7 +127,7 @@ bool Run::listWeeks(std::vector<WeekFolder>* weeks, std::vector<tools::DirEntry>
     std::vector<tools::DirEntry> entries;
     tools::Status s = env.fs.list(root.full, &entries);
     if (!s.ok()) {
-        error(root.full + " cannot be listed: " + reason(s));
+        error(root.full + " cannot be listed: " + tools::describe(s, tools::Detail::cause));
         return false;
     }
     for (tools::DirEntry& e : entries) {
@@ -145,12 +146,12 @@ bool Run::listWeeks(std::vector<WeekFolder>* weeks, std::vector<tools::DirEntry>
 namespace {
 
 int printVersion(Run& run) {
-    std::string dll = run.options.dll.empty() ? run.env.system.defaultDllPath() : run.options.dll;
+    std::string dll = run.options.dll.empty() ? tools::pluginBesideProgram(run.env.machine) : run.options.dll;
     if (!run.options.dll.empty()) {
         std::string full;
         if (run.env.fs.fullPath(run.options.dll, &full).ok()) dll = full;
     }
-    run.print(tools::versionReport("brindlow-store", dll, run.env.system.dllVersion(dll)));
+    run.print(tools::versionReport("brindlow-store", dll, run.env.machine.fileVersion(dll)));
     return tools::kExitOk;
 }
 
@@ -168,8 +169,8 @@ int runStore(const std::vector<std::string>& args, StoreEnv& env) {
         if (args.empty()) {
             env.console.err(usageText());
         } else {
-            run.error(text);
-            env.console.err("brindlow-store --help shows the commands and their options\n");
+            const CommandLineForm form = commandLineForm(args);
+            env.console.err(tools::usageErrorText("brindlow-store", text, form.synopsis, form.helpCommand));
         }
         return tools::kExitUsage;
     case Parsed::run: break;

@@ -50,18 +50,21 @@ public:
     LoadedSettings settings;
 
     // Standard output, buffered (up to 16 KiB) so that a row is not a write of its own;
-    // error() writes what is buffered first, then its line after "brindlow-store: ".
+    // error() writes what is buffered first, then its line after "brindlow-store: ", and
+    // interrupted() the closing line of a command that Ctrl-C stopped, with what was done.
     void print(std::string_view text);
     void flush();
     void error(std::string_view line);
+    void interrupted(std::string_view done);
 
     bool stopRequested() const { return env.stop.requested(); }
 
     // The configuration folder: false (the reason written) when it is missing, not a
     // folder, or has no name the plug-in could be given.
     bool resolveRoot();
-    // The settings the plug-in would read for the folder (root resolved).
-    void loadSettings();
+    // The settings the plug-in would read for the folder (root resolved); false (the
+    // reason written) when they could not be read whole.
+    bool loadSettings();
     // The plug-in's settings file for a person, or what was looked for when none opened.
     std::string settingsSource() const;
     // The week folders of the tree in order; every other top-level entry in *others
@@ -87,10 +90,6 @@ private:
     std::string pending_;
     std::string moduleShown_;  // the plug-in file whose default_config.dat was looked for
 };
-
-// The part of a status a message about a path of the tree shows: the OS's words and
-// code, or the tool's own words (never the path, which the caller shows escaped).
-std::string reason(const tools::Status& status);
 
 // "1 line", "2 lines".
 std::string counted(uint64_t count, const char* one, const char* many);

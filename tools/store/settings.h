@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "config/config_record.h"
 #include "os/os.h"
 
@@ -26,8 +27,9 @@ struct LoadedSettings {
 
 // Defaults, then the first settings file that opens, as loadConfig reads it: config.dat
 // in directory (the plug-in's ANSI form of the configuration folder, ending in its
-// separator), else default_config.dat beside the module that os names.
-void loadSettings(Os& os, const std::string& directory, LoadedSettings* out);
+// separator), else default_config.dat beside the module that os names. A failure while
+// the lines were kept (out of memory) is the Status; the record is whole all the same.
+tools::Status loadSettings(Os& os, const std::string& directory, LoadedSettings* out);
 
 }  // namespace store
 }  // namespace brindlow

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/safe_text.h"
+#include "common/tool_text.h"
 #include "store/run.h"
 #include "store/search.h"
 #include "store/tree.h"
@@ -68,7 +69,7 @@ public:
         std::vector<tools::DirEntry> entries;
         tools::Status s = run_.env.fs.list(path, &entries);
         if (!s.ok()) {
-            findings.report(Severity::damage, "", 0, "cannot be listed: " + reason(s));
+            findings.report(Severity::damage, "", 0, "cannot be listed: " + tools::describe(s, tools::Detail::cause));
             return;
         }
         DirectoryCheck check(run_.settings.record, week, findings, run_.env.lineBound);
@@ -83,7 +84,7 @@ public:
                 stopped = true;
                 break;
             }
-            const std::optional<std::string> pluginName = run_.env.system.pluginName(e.name);
+            const std::optional<std::string> pluginName = run_.env.machine.ansiName(e.name);
             if (!pluginName) {
                 findings.report(Severity::damage, e.name, 0,
                                 "has a name that the system code page cannot hold, so the plug-in cannot have "
@@ -119,7 +120,8 @@ public:
                     check.line(line);
                     return true;
                 });
-                if (!s.ok()) findings.report(Severity::damage, e.name, 0, "cannot be read to its end: " + reason(s));
+                if (!s.ok()) findings.report(Severity::damage, e.name, 0, "cannot be read to its end: " +
+                    tools::describe(s, tools::Detail::cause));
                 check.endLog();
                 stopped = stopped || logStopped;
                 break;
@@ -137,7 +139,7 @@ public:
         if (stopped) {
             // Copies and lines cannot be matched on half a directory.
             totals.stopped = true;
-            run_.print(where + ": stopped by Ctrl-C before its checks were done\n");
+            run_.print(where + ": " + tools::kInterrupted + " before its checks were done\n");
             return;
         }
         check.finish();
@@ -199,11 +201,11 @@ void printSettings(Run& run, VerifyTotals& totals) {
               (r.dontQuarantineWlistFrom ? "; not quarantining whitelist-by-From" : "") + "; widths " +
               std::to_string(r.widthFrom) + " " + std::to_string(r.widthSubject) + " " + std::to_string(r.widthTo) +
               " " + std::to_string(r.widthFullFrom) + " " + std::to_string(r.widthFullSubject) + "\n");
-    const std::string file = run.env.system.fromPluginName(run.settings.path);
+    const std::string file = run.env.machine.utf8FromAnsi(run.settings.path);
     for (const UnknownSetting& u : run.settings.unknown) {
         ++totals.notices;
         run.print("notice: " + file + " line " + std::to_string(u.lineNumber) + ": \"" +
-                  tools::safeText(run.env.system.fromPluginName(u.text)) +
+                  tools::safeText(run.env.machine.utf8FromAnsi(u.text)) +
                   "\" is not a setting (the plug-in shows it in a warning box)\n");
     }
 }
@@ -212,7 +214,7 @@ void printSettings(Run& run, VerifyTotals& totals) {
 
 int runVerify(Run& run) {
     if (!run.resolveRoot()) return tools::kExitProblems;
-    run.loadSettings();
+    if (!run.loadSettings()) return tools::kExitProblems;
     Verifier verifier(run);
     VerifyTotals& totals = verifier.totals;
     printSettings(run, totals);
@@ -241,7 +243,7 @@ int runVerify(Run& run) {
               counted(totals.lines, "log line", "log lines") + ", " + counted(totals.copies, "copy", "copies") + ": " +
               std::to_string(totals.damage) + " damage, " + counted(totals.notices, "notice", "notices") + "\n");
     if (totals.stopped) {
-        run.print("stopped by Ctrl-C: the folders above were checked, the rest was not\n");
+        run.interrupted("the folders above were checked, the rest was not");
         return tools::kExitInterrupted;
     }
     run.print(totals.damage == 0 ? "the tree is whole\n" : "the tree is DAMAGED\n");

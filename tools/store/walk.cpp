@@ -14,7 +14,7 @@ void TreeWalk::directory(const std::string& path, const std::string& relative, c
     std::vector<tools::DirEntry> entries;
     tools::Status s = run_.env.fs.list(path, &entries);
     if (!s.ok()) {
-        run_.error(shownPath(relative) + " cannot be listed: " + reason(s));
+        run_.error(shownPath(relative) + " cannot be listed: " + tools::describe(s, tools::Detail::cause));
         ++unreadableFiles;
         return;
     }
@@ -44,7 +44,8 @@ void TreeWalk::directory(const std::string& path, const std::string& relative, c
                 return !stopped;
             });
             if (!s.ok()) {
-                run_.error(shownPath(relative + "\\" + e.name) + " cannot be read to its end: " + reason(s));
+                run_.error(shownPath(relative + "\\" + e.name) + " cannot be read to its end: " +
+                           tools::describe(s, tools::Detail::cause));
                 ++unreadableFiles;
             }
         }
@@ -95,7 +96,7 @@ bool TreeWalk::takeLine(const tools::Line& line) {
         ++unreadableLines;
         return visitor_.unreadable(row_, line, false);
     }
-    fillRowTexts(line.text, parsed_, run_.env.system.charsets(), row_);
+    fillRowTexts(line.text, parsed_, run_.env.charsets, row_);
     const CopyFile* copy = copyFor(parsed_.stamp);
     row_.hasCopy = copy != nullptr;
     return visitor_.row(row_, line.text, parsed_, copy);

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "common/exit_codes.h"
-#include "support/fake_os.h"
 #include "common/memory_file_system.h"
+#include "common/memory_machine.h"
 #include "support/test_text.h"
 
 namespace brindlow {
@@ -25,76 +25,26 @@ using tools::kExitOk;
 using tools::kExitProblems;
 using tools::kExitUsage;
 
-// A single-byte ANSI code page in which every byte is the character of the same number
-// (ISO 8859-1): enough to have names with and without an ANSI form.
-std::string latin1ToUtf8(std::string_view bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> utf8ToLatin1(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
-// The machine of a test. The plug-in's settings code reads through a FakeOs that holds,
-// under their ANSI names, the files of the in-memory file system that can be opened at
-// the time the check asks for it.
-class FakeSystem final : public CheckSystem {
-public:
-    tools::MemoryFileSystem fs;
-    std::map<std::string, std::string> versions;  // file -> its version record
-    std::string program = "C:\\tools\\brindlow-check.exe";
-    std::vector<std::string> modulePaths;         // every settingsOs asked for
-
-    tools::FileSystem& files() override { return fs; }
-    std::unique_ptr<Os> settingsOs(const std::string& modulePath) override {
-        modulePaths.push_back(modulePath);
-        auto os = std::make_unique<FakeOs>();
-        for (const std::string& path : fs.paths()) {
-            tools::FileInfo info;
-            std::unique_ptr<tools::ReadableFile> file;
-            std::optional<std::string> ansi = ansiName(path);
-            if (ansi && fs.info(path, &info) && info.kind == tools::EntryKind::file &&
-                fs.openRead(path, &file))
-                os->addFile(*ansi, fs.contents(path));
-        }
-        std::optional<std::string> module = ansiName(modulePath);
-        os->moduleFileAvailable = module.has_value();
-        os->moduleFile = module.value_or(std::string());
-        return os;
-    }
-    std::optional<std::string> ansiName(const std::string& utf8) override { return utf8ToLatin1(utf8); }
-    std::string utf8FromAnsi(std::string_view ansi) override { return latin1ToUtf8(ansi); }
-    unsigned ansiCodePage() override { return 28591; }
-    std::string fileVersion(const std::string& path) override {
-        auto it = versions.find(path);
-        return it == versions.end() ? std::string() : it->second;
-    }
-    std::string programPath() override { return program; }
-};
-
 struct CheckRun {
     int exitCode;
     std::string out, err;
+};
+
+// The machine of a test: the in-memory file system and machine (ISO 8859-1 for the ANSI
+// code page), the program in C:\tools, and a stop flag that a test may set.
+struct TestMachine {
+    TestMachine() { machine.program = "C:\\tools\\brindlow-check.exe"; }
+
+    CheckRun run(const std::vector<std::string>& args) {
+        tools::StringConsole console;
+        tools::ToolEnv env{fs, console, stop, machine};
+        const int code = runCheck(args, env);
+        return {code, console.outText, console.errText};
+    }
+
+    tools::MemoryFileSystem fs;
+    tools::MemoryMachine machine{fs};
+    tools::StopFlag stop;
 };
 
 class Check : public ::testing::Test {
@@ -103,18 +53,14 @@ protected:
         system.fs.addDirectory("C:\\tools");
         system.fs.addDirectory("C:\\cfg");
     }
-    CheckRun run(const std::vector<std::string>& args) {
-        tools::StringConsole console;
-        int code = runCheck(args, system, console);
-        return {code, console.outText, console.errText};
-    }
+    CheckRun run(const std::vector<std::string>& args) { return system.run(args); }
     // The check of the folder C:\cfg with the given config.dat.
     CheckRun checkSettings(const std::string& bytes) {
         system.fs.addFile("C:\\cfg\\config.dat", bytes);
         return run({"C:\\cfg"});
     }
 
-    FakeSystem system;
+    TestMachine system;
 };
 
 bool contains(const std::string& text, const std::string& part) {
@@ -305,23 +251,22 @@ TEST_F(Check, ACtrlZIsReportedWhereThePluginStopsReading) {
     };
     for (const CtrlZCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSystem fresh;
+        TestMachine fresh;
         fresh.fs.addDirectory("C:\\tools");
         fresh.fs.addFile("C:\\cfg\\config.dat", c.file);
-        tools::StringConsole console;
-        const int code = runCheck({"C:\\cfg"}, fresh, console);
-        EXPECT_EQ(code, c.exitCode) << console.outText;
+        const CheckRun r = fresh.run({"C:\\cfg"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         std::vector<std::string> zs;
-        for (const std::string& f : findings(console.outText))
+        for (const std::string& f : findings(r.out))
             if (contains(f, "Ctrl-Z")) zs.push_back(f);
         if (c.finding == nullptr) {
-            EXPECT_TRUE(zs.empty()) << console.outText;
+            EXPECT_TRUE(zs.empty()) << r.out;
         } else {
-            EXPECT_EQ(zs, std::vector<std::string>{c.finding}) << console.outText;
+            EXPECT_EQ(zs, std::vector<std::string>{c.finding}) << r.out;
         }
-        EXPECT_EQ(settingRow(console.outText, "LOG_SPAM"), "LOG_SPAM on line " +
+        EXPECT_EQ(settingRow(r.out, "LOG_SPAM"), "LOG_SPAM on line " +
                       std::string(c.file.compare(0, 8, "LOG_SPAM") == 0 ? "1" : "2"));
-        EXPECT_EQ(settingRow(console.outText, "LOG_NON_SPAM"), "LOG_NON_SPAM off built-in")
+        EXPECT_EQ(settingRow(r.out, "LOG_NON_SPAM"), "LOG_NON_SPAM off built-in")
             << "nothing after the Ctrl-Z is read";
     }
 }
@@ -436,13 +381,19 @@ TEST_F(Check, FoldersAndFilesThatCannotBeCheckedAreRefused) {
                                             << show(c.err);
         EXPECT_EQ(r.out, "") << c.name << ": nothing is reported on a refused input";
         if (c.exitCode == kExitUsage) {
-            EXPECT_TRUE(contains(r.err, "usage: brindlow-check")) << c.name;
+            EXPECT_TRUE(contains(r.err, "\nusage: brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR\n"
+                                        "(brindlow-check --help says more)\n"))
+                << c.name << ": " << r.err;
         }
     }
+    // The words of a usage error, as every tool says them.
+    EXPECT_EQ(run({}).err, "brindlow-check: no configuration folder given\n"
+                           "usage: brindlow-check [--dll PATH | --default-file PATH] CONFIG_DIR\n"
+                           "(brindlow-check --help says more)\n");
 }
 
 TEST_F(Check, HelpAndVersion) {
-    system.versions["C:\\tools\\brindlow.dll"] = "0.0.9.0";
+    system.machine.versions["C:\\tools\\brindlow.dll"] = "0.0.9.0";
     for (const char* ask : {"/?", "--help", "-h"}) {
         CheckRun r = run({ask});
         EXPECT_EQ(r.exitCode, kExitOk) << ask;
@@ -548,7 +499,23 @@ TEST_F(Check, ARelativeFolderIsTakenFromTheCurrentOne) {
     CheckRun r = run({"cfg"});
     EXPECT_EQ(r.exitCode, kExitOk) << r.err;
     EXPECT_TRUE(contains(r.out, "settings file: C:\\work\\cfg\\config.dat\n")) << r.out;
-    EXPECT_EQ(system.modulePaths, std::vector<std::string>{"C:\\tools\\brindlow.dll"});
+    EXPECT_EQ(system.machine.settingsModules, std::vector<std::string>{"C:\\tools\\brindlow.dll"});
+}
+
+// Ctrl-C: the check only reads and takes moments, so the report it is writing is
+// finished whole; then it says so and ends as an interrupted tool does, whatever the
+// report found or refused.
+TEST_F(Check, CtrlCLetsTheReportFinishAndEndsInterrupted) {
+    system.stop.request();
+    const CheckRun r = checkSettings("LOG_SPAM\nLOG_SAPM\n");
+    EXPECT_EQ(r.exitCode, tools::kExitInterrupted);
+    EXPECT_TRUE(contains(r.out, "settings file: C:\\cfg\\config.dat\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "\n1 line would draw a warning box; 0 findings of lines or files that may not do what they seem to.\n")) << r.out;
+    EXPECT_EQ(r.err, "brindlow-check: interrupted by Ctrl-C\n");
+
+    const CheckRun refused = run({"C:\\nowhere"});
+    EXPECT_EQ(refused.exitCode, tools::kExitInterrupted);
+    EXPECT_TRUE(contains(refused.err, "no such folder")) << refused.err;
 }
 
 }  // namespace

@@ -94,16 +94,22 @@ TEST_F(MemoryFs, MissingThingsAreNotFound) {
         {"list a missing folder", fs.list("C:\\tree\\none", &entries), MemoryFileSystem::kPathNotFound},
         {"identity of nothing", fs.identity("C:\\tree\\none", &id), MemoryFileSystem::kNotFound},
         {"remove nothing", fs.remove("C:\\tree\\none"), MemoryFileSystem::kNotFound},
+        {"make a folder below a missing one", fs.makeDirectory("C:\\nowhere\\x"), MemoryFileSystem::kPathNotFound},
+        {"rename nothing", fs.rename("C:\\tree\\none", "C:\\tree\\other"), MemoryFileSystem::kNotFound},
         {"another drive", fs.info("Q:\\x", &info), MemoryFileSystem::kPathNotFound},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(c.status.ok()) << c.what;
         EXPECT_EQ(c.status.osCode(), c.code) << c.what;
-        EXPECT_TRUE(fs.isNotFound(c.status)) << c.what;
+        EXPECT_TRUE(c.status.isNotFound()) << c.what;
         EXPECT_FALSE(c.status.osText().empty()) << c.what;
     }
-    EXPECT_FALSE(fs.isNotFound(Status()));
-    EXPECT_FALSE(fs.isNotFound(Status::error("x", "", MemoryFileSystem::kExists)));
+    // A failure of another kind is not one; an injected failure is one by its code.
+    std::unique_ptr<WritableFile> again;
+    EXPECT_FALSE(fs.createNew("C:\\tree\\2026-W03\\spamlog.log", &again).isNotFound());
+    EXPECT_FALSE(fs.remove("C:\\tree\\2026-W03").isNotFound());
+    fs.failOn("openRead", "C:\\tree\\2026-W03\\spamlog.log", MemoryFileSystem::kPathNotFound);
+    EXPECT_TRUE(fs.openRead("C:\\tree\\2026-W03\\spamlog.log", &reader).isNotFound());
 }
 
 TEST_F(MemoryFs, WrongKindsAreRefused) {
@@ -346,12 +352,12 @@ TEST_F(MemoryFsLinks, IdentityFollowsLinksAndFailsOnLoops) {
         const Status s = fs.identity(loop, &none);
         EXPECT_FALSE(s.ok()) << loop;
         EXPECT_EQ(s.osCode(), 1921u) << loop;  // ERROR_CANT_RESOLVE_FILENAME
-        EXPECT_FALSE(fs.isNotFound(s)) << loop;
+        EXPECT_FALSE(s.isNotFound()) << loop;
     }
     std::vector<DirEntry> entries;
     EXPECT_EQ(fs.list("C:\\tree\\ping", &entries).osCode(), 1921u);
     fs.addLink("C:\\tree\\dangling", "C:\\gone");
-    EXPECT_TRUE(fs.isNotFound(fs.identity("C:\\tree\\dangling", &none)));
+    EXPECT_TRUE(fs.identity("C:\\tree\\dangling", &none).isNotFound());
 }
 
 TEST_F(MemoryFsLinks, RemovingALinkRemovesOnlyTheLink) {

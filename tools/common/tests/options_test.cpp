@@ -1,6 +1,6 @@
 // The option parser against one table of options like the tools declare: each form of
-// option and value, what is refused and with which words, help and version, and the
-// typo suggestions.
+// option and value (optional values and paths too), what is refused and with which
+// words, help and version, and the typo suggestions.
 #include "common/options.h"
 
 #include <climits>
@@ -15,12 +15,17 @@ namespace {
 
 const std::vector<OptionDecl>& decls() {
     static const std::vector<OptionDecl> table = {
-        {"config", 'c', ArgKind::required, "DIR", "the configuration folder", false},
+        {"config", 'c', ArgKind::required, "DIR", "the configuration folder", false, ValueKind::path},
         {"subject", 's', ArgKind::required, "TEXT", "messages whose subject holds TEXT", true},
         {"spam", 0, ArgKind::none, "", "spam only", false},
         {"verbose", 'v', ArgKind::none, "", "say more", false},
         {"quiet", 'q', ArgKind::none, "", "say less", true},
-        {"eml", 0, ArgKind::required, "FOLDER", "export as .eml files", false},
+        {"eml", 0, ArgKind::required, "FOLDER", "export as .eml files", false, ValueKind::path},
+        {"level", 'l', ArgKind::optional, "[N]", "how much; alone: 1", true, ValueKind::text,
+         [](const std::string& next) {
+             return !next.empty() && next.find_first_not_of("0123456789") == std::string::npos;
+         },
+         "1"},
     };
     return table;
 }
@@ -59,6 +64,16 @@ TEST(ParseArgs, AcceptsEveryDeclaredForm) {
         {"non-ASCII text", {"--subject", "\xE6\x97\xA5\xE6\x9C\xAC", "\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0"},
          {{"subject", {"\xE6\x97\xA5\xE6\x9C\xAC"}}}, {"\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0"}},
         {"a quote inside a value that is no path", {"--subject", "say \"hi\""}, {{"subject", {"say \"hi\""}}}, {}},
+        {"an optional value alone", {"--level"}, {{"level", {"1"}}}, {}},
+        {"an optional value from the next argument that passes its check", {"--level", "3", "x"},
+         {{"level", {"3"}}}, {"x"}},
+        {"... and not from one that does not", {"--level", "x"}, {{"level", {"1"}}}, {"x"}},
+        {"... nor from an option", {"--level", "--spam"}, {{"level", {"1"}}, {"spam", {""}}}, {}},
+        {"... nor from /?", {"--level", "/?"}, {}, {}, true},
+        {"an optional value with = is whatever follows", {"--level=x", "--level="}, {{"level", {"x", ""}}}, {}},
+        {"a short optional value attached or next", {"-l7", "-l", "8", "-vl"},
+         {{"level", {"7", "8", "1"}}, {"verbose", {""}}}, {}},
+        {"an optional value at the end", {"x", "-l"}, {{"level", {"1"}}}, {"x"}},
         {"/? asks for help", {"/?"}, {}, {}, true},
         {"-h asks for help", {"-h"}, {}, {}, true},
         {"--help asks for help", {"--spam", "--help"}, {{"spam", {""}}}, {}, true},
@@ -117,6 +132,9 @@ TEST(ParseArgs, RefusesWithOneClearLine) {
         {"a folder value ending in a quote", {"--config", "C:\\dir\""},
          "the value of --config ends in a quote: " + hint},
         {"a folder value in = form", {"--eml=C:\\dir\""}, "option --eml=C:\\dir\" ends in a quote: " + hint},
+        {"a folder value holding a quote (cmd made one argument of two)", {"--eml", "C:\\dir\" --spam"},
+         "the value of --eml holds a quote: " + hint},
+        {"a short folder value with a quote", {"-c", "C:\\dir\""}, "the value of -c ends in a quote: " + hint},
         {"an option-looking argument ending in a quote", {"--spam\""}, "option --spam\" ends in a quote: " + hint},
         {"a short option ending in a quote", {"-cC:\\dir\""}, "option -cC:\\dir\" ends in a quote: " + hint},
     };
@@ -206,6 +224,7 @@ TEST(OptionsHelp, ListsEachOptionWithItsValueAndHelp) {
     const std::vector<OptionDecl> table = {
         {"config", 'c', ArgKind::required, "DIR", "the configuration folder\nthe default: beside the tool", false},
         {"spam", 0, ArgKind::none, "", "spam only", false},
+        {"whitelisted", 0, ArgKind::optional, "[BOOL]", "whitelisted only; alone: true", false},
     };
     EXPECT_EQ(optionsHelp(table),
               "  -c, --config DIR\n"
@@ -213,6 +232,8 @@ TEST(OptionsHelp, ListsEachOptionWithItsValueAndHelp) {
               "      the default: beside the tool\n"
               "  --spam\n"
               "      spam only\n"
+              "  --whitelisted [BOOL]\n"
+              "      whitelisted only; alone: true\n"
               "  -h, --help, /?\n"
               "      show this help\n"
               "  --version\n"

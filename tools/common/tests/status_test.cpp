@@ -1,4 +1,4 @@
-// describe(): the words of a failure, from the parts a Status carries.
+// Status and describe(): what a failure carries, and its words in both forms.
 #include "common/status.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,26 @@ TEST(Describe, ShowsThePartsThatArePresent) {
     for (const Case& c : cases) EXPECT_EQ(describe(c.status), c.want);
 }
 
+// The cause alone, for a sentence that names the path itself: the OS's words and code,
+// or the tool's own words when the OS had none; the path never.
+TEST(Describe, TheCauseLeavesThePathAndTheCallOut) {
+    struct Case {
+        Status status;
+        std::string want;
+    };
+    const Case cases[] = {
+        {Status::error("cannot list the folder", "C:\\tree", 5, "Access is denied.\r\n"), "Access is denied (error 5)"},
+        {Status::error("cannot open", "C:\\x", 32), "error 32"},
+        {Status::error("cannot open", "C:\\x", 0, "The file exists."), "The file exists"},
+        {Status::error("a file, not a folder", "C:\\x"), "a file, not a folder"},
+        {Status::error("", "C:\\x"), "failed"},
+        {Status::notFound("cannot open", "C:\\x", 2, "The system cannot find the file specified. "),
+         "The system cannot find the file specified (error 2)"},
+        {Status(), "ok"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(c.status, Detail::cause), c.want);
+}
+
 TEST(StatusValue, CarriesWhatItWasMadeWith) {
     const Status s = Status::error("cannot remove", "C:\\a", 145, "The directory is not empty.");
     EXPECT_FALSE(s.ok());
@@ -39,7 +59,24 @@ TEST(StatusValue, CarriesWhatItWasMadeWith) {
     EXPECT_EQ(s.path(), "C:\\a");
     EXPECT_EQ(s.osCode(), 145u);
     EXPECT_EQ(s.osText(), "The directory is not empty.");
+    EXPECT_FALSE(s.isNotFound());
     EXPECT_TRUE(Status().ok());
+    EXPECT_FALSE(Status().isNotFound());
+}
+
+// "Nothing there" is decided where the failure is made, and survives new words.
+TEST(StatusValue, NotFoundIsKeptThroughNewWordsAndPaths) {
+    const Status missing = Status::notFound("cannot open", "C:\\a\\b", 3, "The system cannot find the path specified.");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.isNotFound());
+    const Status shown = missing.withMessage("no such folder").withPath("input 1");
+    EXPECT_TRUE(shown.isNotFound());
+    EXPECT_EQ(shown.message(), "no such folder");
+    EXPECT_EQ(shown.path(), "input 1");
+    EXPECT_EQ(shown.osCode(), 3u);
+    EXPECT_EQ(shown.osText(), missing.osText());
+    EXPECT_EQ(missing.path(), "C:\\a\\b");  // the original as it was
+    EXPECT_FALSE(Status::error("cannot open", "C:\\a", 5).withPath("x").isNotFound());
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/status.h"
-
 namespace brindlow {
 namespace tools {
 namespace win {
@@ -19,10 +17,6 @@ uint32_t fullPathName(const std::wstring& path, std::wstring* out);
 // widenPath with the prefix used past limit characters: CreateDirectoryW takes only
 // 247 without it (room is kept for an 8.3 name), the other calls 259.
 std::wstring widenPathWithin(const std::string& utf8Path, size_t limit);
-
-// A failure of an OS call: its code (GetLastError, taken right after the call) and the
-// code's text.
-Status osError(std::string message, std::string path, uint32_t code);
 
 }  // namespace detail
 }  // namespace win

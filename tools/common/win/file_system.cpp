@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/win/detail.h"
+#include "common/win/system.h"
 #include "common/win/text.h"
 
 namespace brindlow {
@@ -19,8 +20,6 @@ namespace tools {
 namespace win {
 
 namespace {
-
-using detail::osError;
 
 // CreateDirectoryW takes 12 characters fewer than the other calls without "\\?\".
 constexpr size_t kDirectoryPathLimit = MAX_PATH - 13;
@@ -382,11 +381,6 @@ Status WinFileSystem::fullPath(const std::string& path, std::string* out) {
         return osError("cannot make a full path of", path, code);
     *out = narrow(full);
     return Status();
-}
-
-bool WinFileSystem::isNotFound(const Status& status) const {
-    return !status.ok() &&
-           (status.osCode() == ERROR_FILE_NOT_FOUND || status.osCode() == ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace win

@@ -22,7 +22,6 @@ public:
     Status rename(const std::string& from, const std::string& to) override;
     Status makeDirectory(const std::string& path) override;
     Status fullPath(const std::string& path, std::string* out) override;
-    bool isNotFound(const Status& status) const override;
 };
 
 }  // namespace win

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/win/clock.h"
+#include "common/win/system.h"
 #include "common/win/text.h"
 
 namespace brindlow {

@@ -9,8 +9,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <atomic>
 #include <memory>
+#include <type_traits>
 
 #include "common/win/detail.h"
 #include "common/win/text.h"
@@ -26,12 +26,14 @@ struct LocalFreeDeleter {
 };
 
 // The flag the console handler sets. The handler runs on a thread of its own that the
-// system starts, and can reach nothing else.
-std::atomic<StopFlag*> gStopFlag{nullptr};
+// system starts, at any time until the process ends, so the flag is made before any
+// code runs (constant initialization) and is never destroyed.
+StopFlag gStopFlag;
+static_assert(std::is_trivially_destructible<StopFlag>::value, "the stop flag outlives every handler call");
 
 BOOL WINAPI onConsoleControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    if (StopFlag* stop = gStopFlag.load()) stop->request();
+    gStopFlag.request();
     return TRUE;
 }
 
@@ -79,9 +81,11 @@ std::string errorText(uint32_t code) {
     return narrow(message);
 }
 
-void installStopHandler(StopFlag& stop) {
-    gStopFlag.store(&stop);
+const StopFlag& installStopHandler() {
+    // Installed again, it is the first in the list twice: the first call that returns
+    // TRUE ends the list, so it still runs once per event.
     SetConsoleCtrlHandler(&onConsoleControl, TRUE);
+    return gStopFlag;
 }
 
 std::string fileVersion(const std::string& path) {
@@ -104,13 +108,11 @@ std::string fileVersion(const std::string& path) {
            std::to_string(LOWORD(info->dwFileVersionLS));
 }
 
-namespace detail {
-
 Status osError(std::string message, std::string path, uint32_t code) {
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return Status::notFound(std::move(message), std::move(path), code, errorText(code));
     return Status::error(std::move(message), std::move(path), code, errorText(code));
 }
-
-}  // namespace detail
 
 }  // namespace win
 }  // namespace tools

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "common/stop.h"
 
 namespace brindlow {
@@ -19,10 +20,17 @@ std::string programPath();
 // FormatMessageW's text for an error code, without its line end; "error N" when the
 // system has none.
 std::string errorText(uint32_t code);
+// A failure of an OS call, the one place where a Win32 code becomes a Status: its code
+// (GetLastError, taken right after the call), the code's text, and "not found" for
+// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND.
+Status osError(std::string message, std::string path, uint32_t code);
 
-// Installs a console control handler that sets stop on Ctrl-C and Ctrl-Break (and
-// returns TRUE, so the process goes on to a safe point); a second Ctrl-C is also taken.
-void installStopHandler(StopFlag& stop);
+// Installs a console control handler that sets the process's stop flag on Ctrl-C and
+// Ctrl-Break (and returns TRUE, so the process goes on to a safe point); a second
+// Ctrl-C is also taken. The flag belongs to this module and lives as long as the
+// process, since the handler may run until it ends: callers look at it, never own it.
+const StopFlag& installStopHandler();
+
 
 // The version record's file version "a.b.c.d" of the file at path, read with
 // GetFileVersionInfoW (the DLL is not loaded); empty when the file is missing or has

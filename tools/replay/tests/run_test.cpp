@@ -13,6 +13,7 @@
 
 #include "common/exit_codes.h"
 #include "common/memory_file_system.h"
+#include "common/memory_machine.h"
 #include "test_support.h"
 
 namespace brindlow {
@@ -120,21 +121,11 @@ protected:
         fs.addFile("C:\\cfg\\config.dat", "LOG_SPAM\n");
         fs.addDirectory("C:\\prog");
         fs.setCurrentDirectory("C:\\work");
+        machine.program = "C:\\prog\\brindlow-replay.exe";
     }
     int run(std::vector<std::string> args, Parallel parallel = inTurn) {
-        ReplaySystem system{fs, console, stop, host, "C:\\prog",
-                            [this](const std::string& path) -> std::optional<std::string> {
-                                ansiAsked.push_back(path);
-                                for (unsigned char c : path)
-                                    if (c >= 0x80) return std::nullopt;
-                                return path;
-                            },
-                            [this](const std::string& path) {
-                                versionAsked.push_back(path);
-                                return std::string("0.0.9.0");
-                            },
-                            std::move(parallel)};
-        return runReplay(args, system);
+        ReplayEnv env{{fs, console, stop, machine}, host, std::move(parallel)};
+        return runReplay(args, env);
     }
     uint64_t logLines() {
         if (!fs.exists("C:\\cfg\\202610\\spamlog.log")) return 0;
@@ -146,7 +137,7 @@ protected:
     tools::StringConsole console;
     tools::StopFlag stop;
     FakeHost host{fs, stop};
-    std::vector<std::string> ansiAsked, versionAsked;
+    tools::MemoryMachine machine{fs};
 };
 
 TEST_F(Replay, AManifestAndInputsAreHandedOverInOrder) {
@@ -225,7 +216,13 @@ TEST_F(Replay, BadInputIsRefusedBeforeThePluginIsLoaded) {
         EXPECT_EQ(run(row.args), row.code) << row.name << ": " << console.errText;
         EXPECT_TRUE(contains(console.errText, row.want))
             << row.name << ": got \"" << console.errText << "\", want \"" << row.want << "\"";
-        EXPECT_TRUE(contains(console.errText, "nothing was replayed")) << row.name;
+        if (row.code == tools::kExitUsage) {
+            EXPECT_TRUE(contains(console.errText, "\nusage: brindlow-replay [options] --config DIR [--manifest FILE] "
+                                                  "[INPUT...]\n(brindlow-replay --help says more)\n"))
+                << row.name << ": " << console.errText;
+        } else {
+            EXPECT_TRUE(contains(console.errText, "nothing was replayed")) << row.name;
+        }
         EXPECT_TRUE(host.calls.empty()) << row.name << ": the plug-in was loaded";
         EXPECT_EQ(console.outText, "") << row.name;
     }
@@ -323,7 +320,9 @@ TEST_F(Replay, CtrlCLetsTheMessageInHandFinishAndStopsAtASafePoint) {
     EXPECT_TRUE(contains(console.outText, "messages handed over: 3 of 50 (interrupted by Ctrl-C)\n"))
         << console.outText;
     EXPECT_TRUE(contains(console.outText, "log lines written: 3 (spamlog.log 3)\n")) << console.outText;
-    EXPECT_TRUE(contains(console.errText, "interrupted by Ctrl-C: 3 of 50 messages handed over")) << console.errText;
+    EXPECT_TRUE(contains(console.errText, "\nbrindlow-replay: interrupted by Ctrl-C: 3 of 50 messages handed over, the "
+                                          "configuration released\n"))
+        << console.errText;
     EXPECT_TRUE(contains(console.errText, "] 3/50\n")) << "the progress ends where the run stopped: "
                                                        << console.errText;
 }
@@ -333,8 +332,7 @@ TEST_F(Replay, CtrlCBeforeTheHandOverLoadsNothing) {
     stop.request();
     EXPECT_EQ(run({"--config", "C:\\cfg", "C:\\mail\\a.eml", "C:\\mail\\a.eml"}), tools::kExitInterrupted);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_TRUE(contains(console.errText, "interrupted by Ctrl-C before any message was handed over"))
-        << console.errText;
+    EXPECT_EQ(console.errText, "brindlow-replay: interrupted by Ctrl-C: no message was handed over; nothing was replayed\n");
 }
 
 TEST_F(Replay, SettingsBoxesArePrintedEscaped) {
@@ -354,8 +352,9 @@ TEST_F(Replay, ProgressAndVersionAndHelp) {
     EXPECT_EQ(run({"--help"}), tools::kExitOk);
     EXPECT_TRUE(contains(console.outText, "usage: brindlow-replay")) << console.outText;
     console = tools::StringConsole();
+    machine.versions["D:\\x\\brindlow.dll"] = "0.0.9.0";
     EXPECT_EQ(run({"--version", "--dll", "D:\\x\\brindlow.dll"}), tools::kExitOk);
-    EXPECT_EQ(versionAsked, std::vector<std::string>({"D:\\x\\brindlow.dll"}));
+    EXPECT_EQ(machine.versionsAsked, std::vector<std::string>({"D:\\x\\brindlow.dll"}));
     EXPECT_TRUE(contains(console.outText, "brindlow-replay ")) << console.outText;
     EXPECT_TRUE(contains(console.outText, "0.0.9.0 (D:\\x\\brindlow.dll)")) << console.outText;
     EXPECT_TRUE(host.calls.empty()) << "the DLL is read, never loaded, for --version";

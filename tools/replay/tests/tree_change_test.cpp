@@ -141,7 +141,6 @@ public:
     Status rename(const std::string& from, const std::string& to) override { return inner_.rename(from, to); }
     Status makeDirectory(const std::string& path) override { return inner_.makeDirectory(path); }
     Status fullPath(const std::string& path, std::string* out) override { return inner_.fullPath(path, out); }
-    bool isNotFound(const Status& status) const override { return inner_.isNotFound(status); }
 
 private:
     class Generated final : public tools::ReadableFile {

@@ -244,7 +244,7 @@ TEST_F(Commands, TextsFromMailAreShownEscaped) {
     EXPECT_EQ(run({"search", root, "--csv", "--bom"}), tools::kExitOk);
     EXPECT_EQ(console.outText.compare(0, 10, "\xEF\xBB\xBF\"week\","), 0) << show(console.outText);
     tools::StringConsole terminal(true);
-    StoreEnv onConsole{fs, terminal, system, stop};
+    StoreEnv onConsole{{fs, terminal, stop, machine}, charsets};
     EXPECT_EQ(runStore({"search", root, "--csv", "--bom"}, onConsole), tools::kExitOk);
     EXPECT_EQ(terminal.outText.compare(0, 7, "\"week\","), 0) << "never to a console";
     EXPECT_TRUE(has(terminal.errText, "--bom: no byte-order mark is written to a console")) << terminal.errText;
@@ -360,7 +360,7 @@ TEST_F(Commands, LinksAreReportedAndNeverFollowed) {
     EXPECT_EQ(run({"search", root}), tools::kExitOk) << shown();
     EXPECT_TRUE(has(console.outText, "\n13 messages\n")) << shown();
 
-    system.nowSeconds = 1100000000;  // 2004-11-09: every week of the tree is old
+    machine.clock = 1100000000;  // 2004-11-09: every week of the tree is old
     EXPECT_EQ(run({"prune", root, "--older-than", "1w", "--delete"}), tools::kExitPartial) << shown();
     EXPECT_TRUE(has(console.outText, "keeps 200301: it holds 200301\\precious, a link")) << shown();
     EXPECT_TRUE(has(console.outText, "keeps 200315: it holds 200315\\loop, a link")) << shown();
@@ -379,7 +379,7 @@ TEST_F(Commands, PruneDeletesOnlyOldWholeWeeks) {
     fs.addFile(root + "\\200312\\notes.txt", "mine");
     fs.addFile(root + "\\readme.txt", "mine");
     const auto before = fs.paths();
-    system.nowSeconds = 1050416701;  // 2003-04-15, in week 200315
+    machine.clock = 1050416701;  // 2003-04-15, in week 200315
     EXPECT_EQ(run({"prune", root, "--older-than", "2w"}), tools::kExitPartial) << shown();
     EXPECT_TRUE(has(console.outText, "would delete 200310 (2003-03-06 to 2003-03-12, 34 days old): 2 files, ")) << shown();
     EXPECT_TRUE(has(console.outText, "keeps 200312: it holds 200312\\notes.txt, which is not part of the tree"))
@@ -424,7 +424,6 @@ public:
     tools::Status rename(const std::string& from, const std::string& to) override { return fs_.rename(from, to); }
     tools::Status makeDirectory(const std::string& path) override { return fs_.makeDirectory(path); }
     tools::Status fullPath(const std::string& path, std::string* out) override { return fs_.fullPath(path, out); }
-    bool isNotFound(const tools::Status& status) const override { return fs_.isNotFound(status); }
 
 private:
     void at(const char* operation, const std::string& path) {
@@ -443,14 +442,17 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
     {
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "openRead", third);
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         stopping.chunkSize = 4096;
         console.outText.clear();
         console.errText.clear();
         EXPECT_EQ(runStore({"export", root, "--spam", "--eml", "C:\\eml"}, stopping), tools::kExitInterrupted)
             << shown();
-        EXPECT_TRUE(has(console.errText, "stopped by Ctrl-C while exporting 200315\\030415-14250102.txt; the partial "
-                                         "file was removed"))
+        EXPECT_TRUE(has(console.errText, "brindlow-store: interrupted by Ctrl-C while exporting "
+                                         "200315\\030415-14250102.txt; the partial file was removed\n"))
+            << shown();
+        EXPECT_TRUE(has(console.errText, "\nbrindlow-store: interrupted by Ctrl-C: every copy listed as exported is "
+                                         "complete; nothing is left half-written\n"))
             << shown();
         EXPECT_TRUE(has(console.outText, "exported 2 of 3 matching messages")) << shown();
         std::vector<std::string> written;
@@ -461,7 +463,7 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
     {
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "openRead", third);
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         console.outText.clear();
         EXPECT_EQ(runStore({"export", root, "--spam", "--mbox", "C:\\spam.mbox"}, stopping), tools::kExitInterrupted)
             << shown();
@@ -473,10 +475,13 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
     {
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "openRead", root + "\\200315\\spamlog.log");
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         console.outText.clear();
         EXPECT_EQ(runStore({"verify", root}, stopping), tools::kExitInterrupted) << shown();
-        EXPECT_TRUE(has(console.outText, "200315: stopped by Ctrl-C before its checks were done")) << shown();
+        EXPECT_TRUE(has(console.outText, "200315: interrupted by Ctrl-C before its checks were done")) << shown();
+        EXPECT_TRUE(has(console.errText, "brindlow-store: interrupted by Ctrl-C: the folders above were checked, the "
+                                         "rest was not\n"))
+            << shown();
         EXPECT_FALSE(has(console.outText, "damage:")) << "half a directory is not damage\n" << shown();
         EXPECT_FALSE(has(console.outText, "200316:")) << shown();
     }
@@ -485,14 +490,16 @@ TEST_F(Commands, CtrlCStopsAtASafePoint) {
         addMessage("200311", "030315-10000000", Message{" Old", " <a@x>", " b", ""}, "old\r\n");
         tools::StopFlag flag;
         StopAt stopAt(fs, flag, "remove", root + "\\200310\\030310-10000000.txt");
-        StoreEnv stopping{stopAt, console, system, flag};
+        StoreEnv stopping{{stopAt, console, flag, machine}, charsets};
         console.outText.clear();
         EXPECT_EQ(runStore({"prune", root, "--older-than", "1w", "--delete"}, stopping), tools::kExitInterrupted)
             << shown();
         EXPECT_FALSE(fs.exists(root + "\\200310")) << "the week in hand is deleted to its end";
         EXPECT_TRUE(fs.exists(root + "\\200311\\spamlog.log")) << "the next week is not touched";
         EXPECT_TRUE(has(console.outText, "deleted 200310 ")) << shown();
-        EXPECT_TRUE(has(console.outText, "stopped by Ctrl-C")) << shown();
+        EXPECT_TRUE(has(console.errText, "brindlow-store: interrupted by Ctrl-C: no week was left half-deleted; the "
+                                         "weeks after it were not looked at\n"))
+            << shown();
     }
 }
 
@@ -524,6 +531,17 @@ TEST_F(Commands, RefusedInputAndCommandLines) {
     EXPECT_EQ(run({"search", "--help"}), tools::kExitOk);
     EXPECT_TRUE(has(console.outText, "usage: brindlow-store search")) << shown();
     EXPECT_EQ(console.errText, "");
+
+    // The words of a usage error, as every tool says them: the synopsis and the help of
+    // the command named, or the general ones.
+    EXPECT_EQ(run({"prune", root}), tools::kExitUsage);
+    EXPECT_EQ(console.errText, "brindlow-store: prune: needs --older-than AGE\n"
+                               "usage: brindlow-store prune CONFIG_DIR --older-than AGE [--dry-run | --delete]\n"
+                               "(brindlow-store prune --help says more)\n");
+    EXPECT_EQ(run({"vrify", root}), tools::kExitUsage);
+    EXPECT_EQ(console.errText, "brindlow-store: unknown command \"vrify\" (did you mean verify?)\n"
+                               "usage: brindlow-store COMMAND CONFIG_DIR [options]\n"
+                               "(brindlow-store --help says more)\n");
 }
 
 // Settings come through the plug-in's own code: config.dat in the folder, else
@@ -549,7 +567,7 @@ TEST_F(Commands, SettingsAreReadAsThePluginReadsThem) {
 
 // --version: the tool's version and build, and the version record of the DLL it uses.
 TEST_F(Commands, VersionNamesTheToolAndThePlugin) {
-    system.dllVersions["C:\\plugin\\brindlow.dll"] = "9.9.9.9";
+    machine.versions["C:\\plugin\\brindlow.dll"] = "9.9.9.9";
     EXPECT_EQ(run({"--version"}), tools::kExitOk);
     EXPECT_TRUE(has(console.outText, "brindlow-store ")) << shown();
     EXPECT_TRUE(has(console.outText, "(build ")) << shown();

@@ -211,13 +211,16 @@ protected:
     tools::MemoryFileSystem fs;
     tools::StringConsole console;
     tools::StopFlag stop;
-    test::TestSystem system{fs};
-    StoreEnv env{fs, console, system, stop};
+    tools::MemoryMachine machine{fs};
+    tools::FakeCharsets charsets;
+    StoreEnv env{{fs, console, stop, machine}, charsets};
     std::string root = "C:\\cfg";
     ConfigRecord config{};
     const std::string out = "C:\\out\\report.html";
 
     void SetUp() override {
+        machine.program = "C:\\plugin\\brindlow-store.exe";
+        machine.clock = 1050416701;  // 2003-04-15 14:25:01 UTC, a day of week 200315
         fs.addDirectory("C:\\out");
         fs.addFile(root + "\\config.dat", kSplit);
         config = test::settingsRecord(kSplit);
@@ -291,7 +294,7 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     const json d = data();
     EXPECT_EQ(d["format"], "brindlow-report");
     EXPECT_EQ(d["version"], 1);
-    EXPECT_EQ(d["generated"], system.nowSeconds);
+    EXPECT_EQ(d["generated"], machine.clock);
     EXPECT_EQ(d["tree"], "C:\\cfg");
     EXPECT_EQ(d["filters"], json::array());
     EXPECT_EQ(d["weeks"], json::parse(R"([{"name":"200315","first":"2003-04-10","last":"2003-04-16"}])"));
@@ -633,7 +636,7 @@ TEST_F(Report, WriteFailuresAndCtrlCLeaveNoPage) {
 
     stop.request();
     EXPECT_EQ(run({"report", root, "--out", "C:\\out\\other.html"}), tools::kExitInterrupted) << shown();
-    EXPECT_TRUE(has(console.outText, "stopped by Ctrl-C: no page was written")) << shown();
+    EXPECT_EQ(console.errText, "brindlow-store: interrupted by Ctrl-C: no page was written\n") << shown();
     EXPECT_FALSE(fs.exists("C:\\out\\other.html"));
     EXPECT_FALSE(fs.exists("C:\\out\\other.html.partial"));
 }

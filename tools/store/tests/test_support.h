@@ -1,8 +1,8 @@
 // Helpers shared by the store tool's native tests: log lines made by the plug-in's own
-// capture and line composer, a system whose charsets are the tools' stand-in for the
-// Windows code pages (tools::FakeCharsets, whose "ANSI code page" is Latin-1), and a
-// fixture that builds small record trees on the in-memory file system and runs the tool
-// over them.
+// capture and line composer, the tools' stand-in for the Windows code pages
+// (tools::FakeCharsets, whose "ANSI code page" is Latin-1), and a fixture that builds
+// small record trees on the in-memory file system and runs the tool over them on the
+// in-memory machine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 
 #include "config/settings.h"
 #include "common/console.h"
-#include "support/fake_os.h"
 #include "support/log_line_text.h"
 #include "common/memory_file_system.h"
+#include "common/memory_machine.h"
 #include "recording/header_capture.h"
 #include "recording/log_line.h"
 #include "common/safe_text.h"
@@ -27,7 +27,6 @@
 #include "common/text/fake_charsets.h"
 #include "store/commands.h"
 #include "store/log_line.h"
-#include "store/system.h"
 #include "store/text.h"
 
 namespace brindlow {
@@ -97,76 +96,24 @@ inline LogWidths widthsOf(const ConfigRecord& r) {
     return LogWidths{r.widthFrom, r.widthSubject, r.widthTo, r.widthFullFrom, r.widthFullSubject};
 }
 
-// UTF-8 as Latin-1 bytes, or nothing when a character lies past U+00FF (or the text is
-// not UTF-8): the "ANSI code page" of these tests.
-inline std::optional<std::string> latin1Of(const std::string& utf8) {
-    if (!tools::isUtf8(utf8)) return std::nullopt;
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size()) {
-            out += static_cast<char>(((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
-// The machine of the native tests: Latin-1 for the plug-in's names, the settings read
-// by the plug-in's own code through the fake OS table (holding the tree's config.dat
-// and default_config.dat files under their Latin-1 names), a clock that stands still.
-class TestSystem : public StoreSystem {
-public:
-    explicit TestSystem(tools::MemoryFileSystem& fs) : fs_(fs) {}
-
-    const tools::Charsets& charsets() override { return charsets_; }
-    std::optional<std::string> pluginName(const std::string& utf8) override { return latin1Of(utf8); }
-    std::string fromPluginName(std::string_view ansi) override {
-        std::string out;
-        charsets_.localToUtf8(ansi, &out);
-        return out;
-    }
-    std::unique_ptr<Os> settingsOs(const std::string& modulePath) override {
-        auto os = std::make_unique<FakeOs>();
-        const std::optional<std::string> module = latin1Of(modulePath);
-        os->moduleFileAvailable = module.has_value();
-        if (module) os->moduleFile = *module;
-        for (const std::string& path : fs_.paths()) {
-            const std::string name = path.substr(path.rfind('\\') + 1);
-            if (!tools::equalsFolded(name, "config.dat") && !tools::equalsFolded(name, "default_config.dat")) continue;
-            const std::optional<std::string> ansi = latin1Of(path);
-            if (ansi) os->addFile(*ansi, fs_.contents(path));
-        }
-        settingsModules.push_back(modulePath);
-        return os;
-    }
-    int64_t now() override { return nowSeconds; }
-    std::string defaultDllPath() override { return "C:\\plugin\\brindlow.dll"; }
-    std::string dllVersion(const std::string& path) override {
-        const auto it = dllVersions.find(path);
-        return it == dllVersions.end() ? std::string() : it->second;
-    }
-
-    int64_t nowSeconds = 1050416701;  // 2003-04-15 14:25:01 UTC, a day of week 200315
-    std::map<std::string, std::string> dllVersions;
-    std::vector<std::string> settingsModules;  // the module of each settingsOs asked for
-
-private:
-    tools::MemoryFileSystem& fs_;
-    tools::FakeCharsets charsets_;
-};
-
 // A configuration folder on the in-memory file system, and the tool run over it.
+// The machine is the tools' in-memory one: Latin-1 for the plug-in's names, the settings
+// read by the plug-in's own code, the program (and so the default brindlow.dll) in
+// C:\plugin, and a clock that stands still on 2003-04-15 14:25:01 UTC, a day of week
+// 200315.
 class StoreFixture : public ::testing::Test {
 protected:
+    StoreFixture() {
+        machine.program = "C:\\plugin\\brindlow-store.exe";
+        machine.clock = 1050416701;
+    }
+
     tools::MemoryFileSystem fs;
     tools::StringConsole console;
     tools::StopFlag stop;
-    TestSystem system{fs};
-    StoreEnv env{fs, console, system, stop};
+    tools::MemoryMachine machine{fs};
+    tools::FakeCharsets charsets;
+    StoreEnv env{{fs, console, stop, machine}, charsets};
     std::string root = "C:\\cfg";
     ConfigRecord config{};
 

@@ -101,8 +101,7 @@ int stopMode(HANDLE first) {
         report(first, "no console\r\n");
         return 3;
     }
-    StopFlag stop;
-    win::installStopHandler(stop);
+    const StopFlag& stop = win::installStopHandler();
     std::string text;
     if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
         report(first, "no event\r\n");

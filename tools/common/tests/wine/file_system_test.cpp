@@ -274,9 +274,9 @@ TEST_F(WinFileSystemTest, FailuresCarryTheOsCodeAndSayWhetherNothingIsThere) {
         EXPECT_NE(c.status.osCode(), 0u) << c.what;
         EXPECT_EQ(c.status.osText(), errorText(c.status.osCode())) << c.what;
         EXPECT_FALSE(c.status.path().empty()) << c.what;
-        EXPECT_EQ(fs.isNotFound(c.status), c.notFound) << c.what << ": " << c.status.osCode();
+        EXPECT_EQ(c.status.isNotFound(), c.notFound) << c.what << ": " << c.status.osCode();
     }
-    EXPECT_FALSE(fs.isNotFound(Status()));
+    EXPECT_FALSE(Status().isNotFound());
     // Nothing that failed changed anything.
     std::string bytes;
     ASSERT_TRUE(readAll(fs, file, &bytes));
@@ -303,7 +303,7 @@ TEST_F(WinFileSystemTest, ARootKeepsItsSeparatorAndAFolderLosesItsOwn) {
     EXPECT_NE(root, folder);
     ASSERT_TRUE(fs.makeDirectory(tmp / "sub\\"));
     ASSERT_TRUE(fs.remove(tmp / "sub\\"));
-    EXPECT_TRUE(fs.isNotFound(fs.info(tmp / "sub", &info)));
+    EXPECT_TRUE(fs.info(tmp / "sub", &info).isNotFound());
 }
 
 TEST_F(WinFileSystemTest, FullPathsResolveDotsByTextAndUseBackslashes) {
@@ -409,7 +409,7 @@ TEST_F(WinFileSystemLinks, RemovingAFolderLinkNeverTouchesItsTarget) {
         const Status s = fs.remove(at(link));
         FileInfo info;
         if (s.ok()) {
-            EXPECT_TRUE(fs.isNotFound(fs.info(at(link), &info))) << link << " is still there";
+            EXPECT_TRUE(fs.info(at(link), &info).isNotFound()) << link << " is still there";
         } else {
             // Wine would remove the target, not the link: the removal is refused and
             // says so, and the link stays.
@@ -434,12 +434,12 @@ TEST_F(WinFileSystemLinks, RenamingAFolderLinkNeverMovesItsTarget) {
     if (s.ok()) {
         ASSERT_TRUE(fs.info(at("renamed"), &info));
         EXPECT_EQ(info.kind, EntryKind::link);
-        EXPECT_TRUE(fs.isNotFound(fs.info(at("renamelink"), &info)));
+        EXPECT_TRUE(fs.info(at("renamelink"), &info).isNotFound());
     } else {
         // Wine would move the target: refused, said, and nothing moved.
         EXPECT_EQ(s.path(), at("renamelink"));
         EXPECT_EQ(s.osText(), errorText(s.osCode()));
-        EXPECT_TRUE(fs.isNotFound(fs.info(at("renamed"), &info)));
+        EXPECT_TRUE(fs.info(at("renamed"), &info).isNotFound());
         ASSERT_TRUE(fs.info(at("renamelink"), &info));
         EXPECT_EQ(info.kind, EntryKind::link);
     }

@@ -298,7 +298,9 @@ TEST_F(Tools, BadInputIsRefusedAndNothingIsReplayed) {
         EXPECT_EQ(run.exitCode, row.code) << row.name << ": " << run.err;
         EXPECT_TRUE(contains(run.err, row.want))
             << row.name << ": got \"" << run.err << "\", want it to contain \"" << row.want << "\"";
-        EXPECT_TRUE(contains(run.err, "nothing was replayed")) << row.name;
+        // A refused input says nothing was replayed; a refused command line shows the usage.
+        EXPECT_TRUE(contains(run.err, row.code == 2 ? "\n(brindlow-replay --help says more)\n" : "nothing was replayed"))
+            << row.name << ": " << run.err;
         EXPECT_FALSE(contains(run.err, "box \"")) << row.name << ": the plug-in was loaded";
         EXPECT_EQ(wintest::listTree(config), std::vector<std::string>({"config.dat"})) << row.name;
     }
