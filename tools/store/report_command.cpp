@@ -6,8 +6,8 @@
 // time, to measure them, until the next would not fit in the page's budget; only those
 // are read again to write them (no more than one detail is held at once), and the
 // copies chosen for the page are streamed into base64 as they are written.
-// The page is written under a temporary name beside --out and renamed when complete;
-// Ctrl-C or a failure removes it.
+// The page is written under a temporary name beside --out and renamed when complete
+// (tools/common/partial_file.h); Ctrl-C or a failure removes it.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -18,6 +18,7 @@
 
 #include "host/version.h"
 #include "report_page.h"
+#include "common/partial_file.h"
 #include "common/safe_text.h"
 #include "store/export.h"
 #include "store/report.h"
@@ -747,53 +748,39 @@ int runReport(Run& run) {
     }
     writer.choose();
 
-    const std::string partial = target + ".partial";
-    std::unique_ptr<tools::WritableFile> file;
-    s = fs.createNew(partial, &file);
+    tools::PartialFile page(fs);
+    s = page.create(target);
     if (!s.ok()) {
-        tools::FileInfo there;
-        if (fs.info(partial, &there).ok())
-            run.error(partial + " exists (left by a report that was cut short?): remove it, or write to another file");
+        if (page.leftOver())
+            run.error(page.path() +
+                      " exists (left by a report that was cut short?): remove it, or write to another file");
         else
-            run.error("cannot create " + partial + ": " + reason(s));
+            run.error("cannot create " + page.path() + ": " + reason(s));
         return tools::kExitProblems;
     }
-    const auto drop = [&](const std::string& why) {
-        file.reset();
-        const tools::Status removed = fs.remove(partial);
-        if (removed.ok()) run.error(why + "; the partial page was removed");
-        else run.error(why + "; the partial page " + partial + " is left (it cannot be removed: " + reason(removed) + ")");
-    };
-    BufferedWriter out(*file);
+    BufferedWriter out(page.file());
     const bool complete = writer.write(out);
     if (!complete && run.stopRequested()) {
-        file->close();
-        drop("stopped by Ctrl-C while writing the page");
+        dropPartial(run, page, "stopped by Ctrl-C while writing the page", "page");
         return tools::kExitInterrupted;
     }
     if (!complete) {
-        file->close();
-        drop(writer.failure);
+        dropPartial(run, page, writer.failure, "page");
         return tools::kExitProblems;
     }
     s = out.flush();
-    const tools::Status closed = file->close();
-    if (s.ok()) s = closed;
+    if (s.ok()) s = page.commit(replace ? tools::PartialFile::Existing::replace : tools::PartialFile::Existing::keep);
     if (!s.ok()) {
-        drop("cannot write " + partial + ": " + reason(s));
-        return tools::kExitProblems;
-    }
-    if (replace) {
-        s = fs.remove(target);
-        if (!s.ok()) {
-            run.error("the page is complete in " + partial + " but the earlier " + target +
+        switch (page.failed()) {
+        case tools::PartialFile::Step::replace:
+            run.error("the page is complete in " + page.path() + " but the earlier " + target +
                       " cannot be replaced: " + reason(s));
-            return tools::kExitProblems;
+            break;
+        case tools::PartialFile::Step::rename:
+            run.error("the page is complete in " + page.path() + " but cannot be named " + target + ": " + reason(s));
+            break;
+        default: dropPartial(run, page, "cannot write " + page.path() + ": " + reason(s), "page"); break;
         }
-    }
-    s = fs.rename(partial, target);
-    if (!s.ok()) {
-        run.error("the page is complete in " + partial + " but cannot be named " + target + ": " + reason(s));
         return tools::kExitProblems;
     }
 
