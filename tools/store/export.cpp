@@ -46,8 +46,15 @@ std::set<std::pair<uint64_t, uint64_t>> treeFolderIds(Run& run) {
     return ids;
 }
 
-Exporter::~Exporter() {
-    if (mboxFile_) mboxFile_->close();
+std::string partialFate(tools::PartialFile& file, const char* what) {
+    const tools::Status s = file.discard();
+    if (s.ok()) return std::string("the partial ") + what + " was removed";
+    return std::string("the partial ") + what + " " + file.path() + " is left (it cannot be removed: " +
+           tools::describe(s, tools::Detail::cause) + ")";
+}
+
+void dropPartial(Run& run, tools::PartialFile& file, const std::string& why, const char* what) {
+    run.error(why + "; " + partialFate(file, what));
 }
 
 bool Exporter::open() {
@@ -77,18 +84,18 @@ bool Exporter::open() {
             run_.error("cannot look at " + target + ": " + tools::describe(s, tools::Detail::cause));
             return false;
         }
-        partial_ = target + ".partial";
-        s = fs.createNew(partial_, &mboxFile_);
+        mboxFile_ = std::make_unique<tools::PartialFile>(fs);
+        s = mboxFile_->create(target);
         if (!s.ok()) {
-            tools::FileInfo there;
-            if (fs.info(partial_, &there).ok())
-                run_.error(partial_ + " exists (left by an export that was cut short?): remove it, or export to "
-                                      "another file");
+            if (mboxFile_->leftOver())
+                run_.error(mboxFile_->path() + " exists (left by an export that was cut short?): remove it, or "
+                                               "export to another file");
             else
-                run_.error("cannot create " + partial_ + ": " + tools::describe(s, tools::Detail::cause));
+                run_.error("cannot create " + mboxFile_->path() + ": " + tools::describe(s, tools::Detail::cause));
+            mboxFile_.reset();
             return false;
         }
-        mboxWriter_ = std::make_unique<BufferedWriter>(*mboxFile_);
+        mboxWriter_ = std::make_unique<BufferedWriter>(mboxFile_->file());
         return true;
     }
     if (s.ok()) {
@@ -110,13 +117,6 @@ bool Exporter::open() {
     return true;
 }
 
-void Exporter::dropPartial(const std::string& path, const std::string& why) {
-    const tools::Status s = run_.env.fs.remove(path);
-    if (s.ok()) run_.error(why + "; the partial file was removed");
-    else run_.error(why + "; the partial file " + path + " is left (it cannot be removed: " +
-                    tools::describe(s, tools::Detail::cause) + ")");
-}
-
 Exporter::Result Exporter::exportCopy(const std::string& copyPath, const std::string& shown, const StoreStamp& stamp,
                                       const WeekName& week) {
     if (!usable_) {
@@ -136,19 +136,19 @@ Exporter::Result Exporter::exportCopy(const std::string& copyPath, const std::st
 Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp) {
     tools::FileSystem& fs = run_.env.fs;
     const std::string base = formatStamp(stamp);
-    std::string partial;
-    std::unique_ptr<tools::WritableFile> file;
+    // The first of <stamp>.eml.partial, <stamp>-2.eml.partial ... that is free.
+    tools::PartialFile file(fs);
     tools::Status s;
-    for (int n = 1; n <= kMostNames && !file; ++n) {
-        partial = tools::joinPath(target, numbered(base, n) + ".eml.partial");
-        tools::FileInfo there;
-        if (fs.info(partial, &there).ok()) continue;
-        s = fs.createNew(partial, &file);
-        if (!s.ok()) break;
+    bool made = false;
+    for (int n = 1; n <= kMostNames && !made; ++n) {
+        s = file.create(tools::joinPath(target, numbered(base, n) + ".eml"));
+        made = s.ok();
+        if (!made && !file.leftOver()) break;
+        if (!made) s = tools::Status();  // taken: the next name
     }
-    if (!file) {
+    if (!made) {
         ++failed;
-        run_.error("cannot create " + partial + " for " + shown + ": " +
+        run_.error("cannot create " + file.path() + " for " + shown + ": " +
                    (s.ok() ? "every name is taken" : tools::describe(s, tools::Detail::cause)));
         return Result::failed;
     }
@@ -156,39 +156,36 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
         size_t got = 0;
         s = copy.read(chunk_.data(), chunk_.size(), &got);
         if (!s.ok()) {
-            file->close();
             ++failed;
-            dropPartial(partial, shown + " could not be read to its end: " +
-                        tools::describe(s, tools::Detail::cause) + "; not exported");
+            dropPartial(run_, file, shown + " could not be read to its end: " + tools::describe(s, tools::Detail::cause) + "; not exported", "file");
             return Result::failed;
         }
         if (got == 0) break;
         if (run_.stopRequested()) {
-            file->close();
-            dropPartial(partial, std::string(tools::kInterrupted) + " while exporting " + shown);
+            dropPartial(run_, file, std::string(tools::kInterrupted) + " while exporting " + shown, "file");
             return Result::stopped;
         }
-        s = file->write(std::string_view(chunk_.data(), got));
+        s = file.file().write(std::string_view(chunk_.data(), got));
         if (!s.ok()) {
-            file->close();
             ++failed;
-            dropPartial(partial, "cannot write " + partial + ": " + tools::describe(s, tools::Detail::cause) +
-                        "; " + shown + " not exported");
+            dropPartial(run_, file, "cannot write " + file.path() + ": " + tools::describe(s, tools::Detail::cause) + "; " + shown + " not exported",
+                        "file");
             return Result::failed;
         }
     }
-    s = file->close();
+    s = file.close();
     if (!s.ok()) {
         ++failed;
-        dropPartial(partial, "cannot finish " + partial + ": " + tools::describe(s, tools::Detail::cause) + "; " +
-                    shown + " not exported");
+        dropPartial(run_, file, "cannot finish " + file.path() + ": " + tools::describe(s, tools::Detail::cause) + "; " + shown + " not exported",
+                    "file");
         return Result::failed;
     }
+    // The final name is the first free one, whatever the partial's was.
     for (int n = 1; n <= kMostNames; ++n) {
         const std::string final = tools::joinPath(target, numbered(base, n) + ".eml");
         tools::FileInfo there;
         if (fs.info(final, &there).ok()) continue;  // an existing file is never overwritten
-        s = fs.rename(partial, final);
+        s = file.commit(final);
         if (s.ok()) {
             ++exported;
             return Result::exported;
@@ -196,7 +193,7 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
         break;
     }
     ++failed;
-    run_.error(shown + " was written whole to " + partial + ", which cannot be given its name " + base +
+    run_.error(shown + " was written whole to " + file.path() + ", which cannot be given its name " + base +
                ".eml: " + (s.ok() ? "every name is taken" : tools::describe(s, tools::Detail::cause)));
     return Result::failed;
 }
@@ -229,7 +226,7 @@ Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::stri
         if (!out.status().ok()) break;
     }
     if (!out.status().ok()) {
-        run_.error("cannot write " + partial_ + ": " + tools::describe(out.status(), tools::Detail::cause));
+        run_.error("cannot write " + mboxFile_->path() + ": " + tools::describe(out.status(), tools::Detail::cause));
         usable_ = false;
         if (result != Result::failed) ++failed;
         return Result::failed;
@@ -241,18 +238,16 @@ Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::stri
 bool Exporter::finish() {
     if (!mbox_) return true;
     tools::Status s = mboxWriter_->flush();
-    const tools::Status closed = mboxFile_->close();
-    mboxFile_.reset();
-    if (s.ok()) s = closed;
+    if (s.ok() && usable_) s = mboxFile_->close();
     if (!usable_ || !s.ok()) {
         usable_ = false;
-        dropPartial(partial_, "the mbox could not be written whole" +
-                                  (s.ok() ? std::string() : ": " + tools::describe(s, tools::Detail::cause)));
+        const std::string why = "the mbox could not be written whole" + (s.ok() ? std::string() : ": " + tools::describe(s, tools::Detail::cause));
+        dropPartial(run_, *mboxFile_, why, "file");
         return false;
     }
-    s = run_.env.fs.rename(partial_, target);
+    s = mboxFile_->commit();
     if (!s.ok()) {
-        run_.error("the mbox is complete in " + partial_ + " but cannot be named " + target + ": " +
+        run_.error("the mbox is complete in " + mboxFile_->path() + " but cannot be named " + target + ": " +
                    tools::describe(s, tools::Detail::cause));
         return false;
     }

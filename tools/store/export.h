@@ -2,8 +2,9 @@
 // (judged by file identity, not by the path's text, so a short name or a link into the
 // tree is refused too), never over an existing file, and never a half-written file
 // under its final name: each file is written under a temporary name ending in
-// ".partial" in the target folder and renamed when it is complete; on Ctrl-C or a
-// failure the partial file is removed, or named in the message when it cannot be.
+// ".partial" in the target folder and renamed when it is complete
+// (tools/common/partial_file.h); on Ctrl-C or a failure the partial file is removed, or
+// named in the message when it cannot be.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/partial_file.h"
 #include "store/run.h"
 #include "store/stamp.h"
 #include "store/writer.h"
@@ -30,12 +32,19 @@ std::set<std::pair<uint64_t, uint64_t>> treeFolderIds(Run& run);
 // of the folders ids holds, by identity. Export's target and the report's --out.
 bool insideTree(Run& run, const std::set<std::pair<uint64_t, uint64_t>>& ids, const std::string& path);
 
+// Removes an unfinished file (file.discard()) and says so after why: "; the partial
+// WHAT was removed", or where it is left and why it could not be removed. Export's
+// files and the report's page.
+void dropPartial(Run& run, tools::PartialFile& file, const std::string& why, const char* what);
+// Discards the partial file and says what became of it: "the partial WHAT was removed",
+// or where it is left and why.
+std::string partialFate(tools::PartialFile& file, const char* what);
+
 class Exporter {
 public:
     enum class Result { exported, failed, stopped };
 
     explicit Exporter(Run& run) : run_(run) {}
-    ~Exporter();
 
     // Checks the target against the tree and makes ready to write; false (the reason
     // written, nothing made) when it is refused.
@@ -56,14 +65,12 @@ private:
     Result exportEml(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp);
     Result exportMbox(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp,
                       const WeekName& week);
-    void dropPartial(const std::string& path, const std::string& why);
 
     Run& run_;
     bool mbox_ = false;
     bool usable_ = true;
-    std::string partial_;  // the mbox's temporary name
     uint64_t messages_ = 0;  // messages begun in the mbox
-    std::unique_ptr<tools::WritableFile> mboxFile_;
+    std::unique_ptr<tools::PartialFile> mboxFile_;
     std::unique_ptr<BufferedWriter> mboxWriter_;
     std::vector<char> chunk_;  // the export's own read buffer
 };

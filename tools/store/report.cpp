@@ -353,6 +353,13 @@ std::string cmdArgument(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string dateOfDay(int64_t day) {
     // Howard Hinnant's civil_from_days.
     const int64_t z = day + 719468;

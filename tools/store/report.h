@@ -2,8 +2,8 @@
 // rules of their own: what a result text says caught the message, the From field split
 // into name and address, a copy's header lines and preview for its detail, JSON text
 // escaped to stand inside the page's script element, and the export command quoted for
-// the Windows command prompt. Called by store_report_command.cpp for every message;
-// none of them fails on bad input: what cannot be told is said to be unclear, and every
+// the Windows command prompt. Called by the report's collect and write for every
+// message (report_collect.h, report_write.h); none of them fails on bad input: what cannot be told is said to be unclear, and every
 // text from the tree has passed tools::safeText before it is written.
 #pragma once
 
@@ -94,6 +94,10 @@ void appendDetailJson(std::string& out, const MessageDetail& detail);
 // &|<>^()%!,;= (inside quotes they are taken literally, but for %, which cmd expands
 // anywhere; a Windows path cannot hold '"').
 std::string cmdArgument(std::string_view text);
+
+// ASCII letters made lowercase, every other byte as it is: how sender addresses and
+// domains are compared.
+std::string lowerAscii(std::string_view text);
 
 // "YYYY-MM-DD" of a day counted from 1970-01-01.
 std::string dateOfDay(int64_t day);

@@ -177,8 +177,8 @@ int runStore(const std::vector<std::string>& args, StoreEnv& env) {
     }
     switch (options.command) {
     case Command::verify: return runVerify(run);
-    case Command::search:
-    case Command::exportMessages: return runFind(run);
+    case Command::search: return runSearch(run);
+    case Command::exportMessages: return runExport(run);
     case Command::prune: return runPrune(run);
     case Command::report: return runReport(run);
     }

@@ -1,8 +1,8 @@
 // What the store tool's commands share while one of them runs: the environment, the
 // options, the configuration folder resolved as the plug-in names it, its settings,
 // the output (buffered, in the order it was written) and the week folders. Internal to
-// the commands (store_run.cpp, store_verify_command.cpp, store_find_command.cpp,
-// store_prune_command.cpp, store_report_command.cpp).
+// the commands (run.cpp, verify_command.cpp, search_command.cpp, export_command.cpp,
+// prune_command.cpp, report_command.cpp).
 #pragma once
 
 #include <cstddef>
@@ -98,7 +98,8 @@ std::string counted(uint64_t count, const char* one, const char* many);
 std::string parentPath(const std::string& path);
 
 int runVerify(Run& run);
-int runFind(Run& run);  // search and export
+int runSearch(Run& run);
+int runExport(Run& run);
 int runPrune(Run& run);
 int runReport(Run& run);
 

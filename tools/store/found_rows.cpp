@@ -1,0 +1,70 @@
+// The row-finding of search and export (found_rows.h). Rows are handed on as they are
+// found, so a hit costs no memory here.
+#include "store/found_rows.h"
+
+#include <string>
+
+#include "common/safe_text.h"
+
+namespace brindlow {
+namespace store {
+namespace {
+
+void noteSettings(Run& run) {
+    const std::string file = run.env.machine.utf8FromAnsi(run.settings.path);
+    for (const UnknownSetting& u : run.settings.unknown) {
+        run.error("notice: " + file + " line " + std::to_string(u.lineNumber) + ": \"" +
+                  tools::safeText(run.env.machine.utf8FromAnsi(u.text)) +
+                  "\" is not a setting (the plug-in shows it in a warning box)");
+    }
+}
+
+}  // namespace
+
+bool FoundRows::row(const MessageRow& row, std::string_view, const ParsedLogLine&, const CopyFile* copy) {
+    if (!wanted()) return false;
+    if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
+        ++notSearched;
+        return true;
+    }
+    if (!filterTakesRow(run_.options.filter, row)) return true;
+    ++matched;
+    return found(row, copy);
+}
+
+bool startFinding(Run& run, std::vector<WeekFolder>* weeks) {
+    if (!run.resolveRoot()) return false;
+    if (!run.loadSettings()) return false;
+    noteSettings(run);
+    return run.listWeeks(weeks, nullptr);
+}
+
+FindWalk walkFound(Run& run, const std::vector<WeekFolder>& weeks, FoundRows& rows) {
+    TreeWalk walk(run, rows);
+    for (const WeekFolder& w : weeks) {
+        if (walk.stopped) break;
+        if (!filterTakesWeek(run.options.filter, w.week)) continue;
+        walk.week(w);
+    }
+    FindWalk result;
+    result.stopped = walk.stopped && run.stopRequested();
+    result.unreadableLines = walk.unreadableLines;
+    result.unreadableFiles = walk.unreadableFiles;
+    run.flush();
+    return result;
+}
+
+bool sayNotFound(Run& run, const FindWalk& walk, const FoundRows& rows) {
+    if (walk.unreadableLines > 0)
+        run.error(counted(walk.unreadableLines, "log line", "log lines") +
+                  " could not be read (no stamp, cut short at the end of its log): see verify");
+    if (walk.unreadableFiles > 0)
+        run.error(counted(walk.unreadableFiles, "folder or log", "folders or logs") + " could not be read");
+    if (rows.notSearched > 0)
+        run.error(counted(rows.notSearched, "log line", "log lines") +
+                  " whose columns cannot be told were not searched by text");
+    return walk.unreadableLines > 0 || walk.unreadableFiles > 0 || rows.notSearched > 0;
+}
+
+}  // namespace store
+}  // namespace brindlow

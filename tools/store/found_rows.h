@@ -1,0 +1,58 @@
+// The finding of rows that search and export share: the configuration folder and its
+// settings made ready, the log lines of the weeks the filter takes walked (walk.h), each
+// row the filter takes handed to the command, and what could not be read or searched
+// said in the same words for both. Called by search_command.cpp and export_command.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "store/run.h"
+#include "store/search.h"
+#include "store/walk.h"
+
+namespace brindlow {
+namespace store {
+
+// Takes the rows the run's filter takes and hands each to found().
+class FoundRows : public RowVisitor {
+public:
+    explicit FoundRows(Run& run) : run_(run) {}
+
+    uint64_t matched = 0;
+    uint64_t notSearched = 0;  // lines whose columns cannot be told, when a text filter needs them
+
+    bool row(const MessageRow& row, std::string_view line, const ParsedLogLine& parsed,
+             const CopyFile* copy) final;
+
+protected:
+    // Whether rows are still wanted at all, asked before each (export: while its mbox
+    // can be written); false ends the walk.
+    virtual bool wanted() const { return true; }
+    // A row the filter takes, with its copy (null when the folder has none); false ends
+    // the walk.
+    virtual bool found(const MessageRow& row, const CopyFile* copy) = 0;
+
+    Run& run_;
+};
+
+// The folder resolved, its settings loaded (each line the plug-in would warn about
+// noted), its week folders listed. False (the reason written) when the folder is refused.
+bool startFinding(Run& run, std::vector<WeekFolder>* weeks);
+
+struct FindWalk {
+    bool stopped = false;  // by Ctrl-C
+    uint64_t unreadableLines = 0, unreadableFiles = 0;
+};
+
+// Walks the weeks the filter takes, the found rows to rows; the output is flushed at
+// the end.
+FindWalk walkFound(Run& run, const std::vector<WeekFolder>& weeks, FoundRows& rows);
+
+// Says what could not be read, or searched by text; true when anything was (the run is
+// then partly done).
+bool sayNotFound(Run& run, const FindWalk& walk, const FoundRows& rows);
+
+}  // namespace store
+}  // namespace brindlow

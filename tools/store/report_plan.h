@@ -1,0 +1,44 @@
+// What goes into brindlow-store report's page: the messages ordered as DATA.md says
+// (oldest first), then the size rule of commands.h applied. Every message's list row is
+// in the page; then, newest first, each message's detail up to the first that would
+// not fit in the page's budget; then whole copies, newest first, each that fits in what
+// is left and is no larger than the per-copy limit. Each choice is weighed by what
+// report_write.h writes for it into a CountingSink, so the plan's page size is the
+// written page's (while the copies stay as they were listed). Called once by the
+// report command, between report_collect.h and the writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "store/report_collect.h"
+#include "store/report_write.h"
+#include "store/run.h"
+
+namespace brindlow {
+namespace store {
+
+struct MessagePlan {
+    int64_t copy = -1;         // its copy's index in the page's copies; -1: not in the page
+    bool detailIn = false;     // its detail is in the page (only with a copy)
+    uint64_t detailBytes = 0;  // the detail's JSON as measured, when detailIn
+};
+
+struct ReportPlan {
+    std::vector<MessagePlan> messages;  // by index in the sorted ReportTree::messages
+    std::vector<size_t> copies;         // the message of each copy in the page, in the page's order
+    uint64_t pageBytes = 0;             // the page's bytes as the writer writes this plan
+    uint64_t copyBytes = 0;             // the listed bytes of the copies in the page
+    uint64_t unreadableCopies = 0;      // copies whose detail could not be read (each said once)
+
+    uint64_t detailsLeftOut(const ReportTree& tree) const;  // messages with a copy, without their detail
+};
+
+// Sorts tree's messages and decides. Each detail it weighs is read once, one at a time,
+// through a buffer of its own; a copy that cannot be read is said (run.error) and its
+// view says so. False when Ctrl-C stopped it.
+bool planReport(Run& run, const PageFacts& facts, ReportTree& tree, ReportPlan* plan);
+
+}  // namespace store
+}  // namespace brindlow

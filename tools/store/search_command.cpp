@@ -1,0 +1,59 @@
+// brindlow-store search: the rows of the tree's log lines that the filter takes
+// (found_rows.h), printed as a table or as CSV as they are found.
+#include <string>
+#include <vector>
+
+#include "store/found_rows.h"
+#include "store/run.h"
+#include "store/search.h"
+
+namespace brindlow {
+namespace store {
+namespace {
+
+class Printed final : public FoundRows {
+public:
+    using FoundRows::FoundRows;
+
+private:
+    bool found(const MessageRow& row, const CopyFile*) override {
+        text_.clear();
+        if (run_.options.csv) appendCsvRow(text_, row);
+        else appendTableRow(text_, row, row.hasCopy ? "yes" : "no");
+        run_.print(text_);
+        return true;
+    }
+
+    std::string text_;
+};
+
+}  // namespace
+
+int runSearch(Run& run) {
+    std::vector<WeekFolder> weeks;
+    if (!startFinding(run, &weeks)) return tools::kExitProblems;
+    if (run.options.csv) {
+        if (run.options.bom) {
+            if (run.env.console.isTerminal(tools::Stream::out))
+                run.error("--bom: no byte-order mark is written to a console");
+            else
+                run.print("\xEF\xBB\xBF");
+        }
+        run.print(csvHeader());
+    } else {
+        run.print(tableHeader());
+    }
+
+    Printed rows(run);
+    const FindWalk walk = walkFound(run, weeks, rows);
+    if (!run.options.csv) run.print(counted(rows.matched, "message", "messages") + "\n");
+    const bool partial = sayNotFound(run, walk, rows);
+    if (walk.stopped) {
+        run.interrupted("the messages above were found before the stop");
+        return tools::kExitInterrupted;
+    }
+    return partial ? tools::kExitPartial : tools::kExitOk;
+}
+
+}  // namespace store
+}  // namespace brindlow

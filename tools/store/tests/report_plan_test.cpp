@@ -1,0 +1,244 @@
+// The report's size rule at its edges: the tree read (report_collect.h), planned
+// (report_plan.h) and written (report_write.h) into a string, and the plan's page size
+// held to the bytes written, with page budgets exactly at what a choice needs and one
+// byte short of it, a copy just over and just at the per-copy limit, and rows that
+// alone go past the page's budget.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "store/report_collect.h"
+#include "store/report_plan.h"
+#include "store/report_write.h"
+#include "test_support.h"
+
+namespace brindlow {
+namespace store {
+namespace {
+
+using nlohmann::json;
+
+const char kSplit[] = "LOG_SPAM\nLOG_NON_SPAM\nQUARANTINE_SPAM\nSPLIT_LOGS\n";
+const char kDataOpen[] = "<script type=\"application/json\" id=\"brindlow-data\">";
+
+class StringSink final : public PageSink {
+public:
+    void append(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+// The three parts run over a tree as the report command runs them.
+struct Stages {
+    Stages(StoreEnv& env, const StoreOptions& options) : tool(env, options) {
+        EXPECT_TRUE(tool.resolveRoot());
+        tool.loadSettings();
+        EXPECT_TRUE(tool.listWeeks(&weeks, nullptr));
+        EXPECT_TRUE(collectReport(tool, weeks, &tree));
+        facts = pageFacts(tool);
+        EXPECT_TRUE(planReport(tool, facts, tree, &plan));
+    }
+
+    // The page as the writer writes the plan.
+    std::string write() {
+        StringSink sink;
+        ReportWriter writer(tool, facts, tree, plan);
+        EXPECT_TRUE(writer.write(sink)) << writer.failure;
+        copyBytes = writer.copyBytes;
+        return sink.text;
+    }
+
+    store::Run tool;
+    std::vector<WeekFolder> weeks;
+    ReportTree tree;
+    PageFacts facts;
+    ReportPlan plan;
+    uint64_t copyBytes = 0;  // as written
+};
+
+json dataOf(const std::string& page) {
+    const size_t start = page.find(kDataOpen);
+    EXPECT_NE(start, std::string::npos);
+    const size_t from = start + sizeof kDataOpen - 1;
+    return json::parse(page.substr(from, page.find("</script>", from) - from));
+}
+
+struct Planned {
+    ReportPlan plan;
+    std::string page;    // as the writer wrote it
+    json data;           // its data block
+    std::string choice;  // per message, oldest first: "D" its detail in the page, "C" its copy, "-" neither
+};
+
+// The copies, oldest first; the fourth message has none.
+const std::vector<size_t> kCopySizes = {2000, 700, 2600, 0, 9000};
+constexpr uint64_t kNoLimit = 99999;  // a limit of the same digits as the pages' sizes, met by nothing here
+
+class ReportPlanTest : public test::StoreFixture {
+protected:
+    void SetUp() override {
+        useSettings(kSplit);
+        for (size_t i = 0; i < kCopySizes.size(); ++i) {
+            const std::optional<std::string> copy =
+                kCopySizes[i] == 0 ? std::nullopt
+                                   : std::optional<std::string>(test::copyBytes("Offer", kCopySizes[i], static_cast<char>('a' + i)));
+            addMessage("200315", "030415-1425010" + std::to_string(i),
+                       test::Message{" Offer " + std::to_string(i), " Shop <shop@example.net>", " m", " blist from"},
+                       copy);
+        }
+        options.command = Command::report;
+        options.directory = root;
+        options.out = "C:\\out\\report.html";
+    }
+
+    Planned planned(uint64_t page, uint64_t copyLimit) {
+        env.reportBudget.page = page;
+        env.reportBudget.copy = copyLimit;
+        Stages stages(env, options);
+        Planned p;
+        p.plan = stages.plan;
+        p.page = stages.write();
+        EXPECT_EQ(stages.copyBytes, p.plan.copyBytes);
+        p.data = dataOf(p.page);
+        for (const MessagePlan& m : p.plan.messages) {
+            if (!p.choice.empty()) p.choice += ' ';
+            p.choice += m.detailIn ? 'D' : '-';
+            p.choice += m.copy >= 0 ? 'C' : '-';
+        }
+        return p;
+    }
+
+    StoreOptions options;
+};
+
+// What the page's budget is set from: a page's size as planned with nothing left out,
+// with no copies allowed (every detail), or with no room for any detail (the rows).
+enum class Base { everything, details, rows };
+
+struct PlanCase {
+    const char* name;
+    Base base;
+    int64_t offset;       // the page's budget: the base's size and this
+    uint64_t copyLimit;
+    const char* choice;   // as Planned::choice
+    bool filled;          // the page is exactly its budget
+    bool over;            // the rows alone are over the budget
+};
+
+const PlanCase kPlanCases[] = {
+    {"everything_exactly_reached", Base::everything, 0, kNoLimit, "DC DC DC -- DC", true, false},
+    {"one_byte_short_the_oldest_copy_stays_out", Base::everything, -1, kNoLimit, "D- DC DC -- DC", false, false},
+    {"every_detail_exactly_reached", Base::details, 0, 0, "D- D- D- -- D-", true, false},
+    {"one_byte_short_the_oldest_detail_stays_out", Base::details, -1, 0, "-- D- D- -- D-", false, false},
+    {"a_copy_one_byte_over_the_copy_limit_stays_out", Base::everything, 0, 8999, "DC DC DC -- D-", false, false},
+    {"a_copy_at_the_copy_limit_goes_in", Base::everything, 0, 9000, "DC DC DC -- DC", false, false},
+    {"rows_exactly_reached_leave_no_room", Base::rows, 0, kNoLimit, "-- -- -- -- --", true, false},
+    {"rows_alone_over_the_page_limit", Base::rows, -1, kNoLimit, "-- -- -- -- --", false, true},
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+class PlanEdges : public ReportPlanTest, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(PlanEdges, ThePlansPageIsTheWrittenPage) {
+    const PlanCase& c = GetParam();
+    // The bases, each with a budget of as many digits as the budgets made from it, since
+    // the page holds its budget.
+    uint64_t base = 0;
+    switch (c.base) {
+    case Base::everything: base = planned(kNoLimit, kNoLimit).plan.pageBytes; break;
+    case Base::details: base = planned(kNoLimit, 0).plan.pageBytes; break;
+    case Base::rows: base = planned(10000, kNoLimit).plan.pageBytes; break;
+    }
+    ASSERT_GE(base, 10000u);
+    ASSERT_LT(base, kNoLimit) << "the fixture's pages have five digits";
+    const uint64_t budget = base + c.offset;
+    const Planned p = planned(budget, c.copyLimit);
+
+    EXPECT_EQ(p.choice, c.choice);
+    EXPECT_EQ(p.page.size(), p.plan.pageBytes) << "the plan counts what the writer writes";
+    if (c.filled) {
+        EXPECT_EQ(p.page.size(), budget);
+    }
+    if (c.over) {
+        EXPECT_GT(p.page.size(), budget);
+    } else {
+        EXPECT_LE(p.page.size(), budget);
+    }
+
+    // The page says what the plan decided.
+    const json& ms = p.data["messages"];
+    ASSERT_EQ(ms.size(), p.plan.messages.size());
+    for (size_t i = 0; i < ms.size(); ++i) {
+        const MessagePlan& m = p.plan.messages[i];
+        EXPECT_EQ(ms[i]["detail"].is_object(), m.detailIn) << i;
+        EXPECT_EQ(ms[i]["copy"].is_null(), m.copy < 0) << i;
+        if (m.copy >= 0) {
+            EXPECT_EQ(ms[i]["copy"], m.copy) << i;
+        }
+    }
+    EXPECT_EQ(p.data["copies"].size(), p.plan.copies.size());
+    EXPECT_EQ(p.data["counts"]["embedded"], p.plan.copies.size());
+    EXPECT_EQ(p.data["budget"]["used"], p.plan.copyBytes);
+    EXPECT_EQ(p.data["budget"]["page"], budget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlanEdges, ::testing::ValuesIn(kPlanCases),
+                         [](const ::testing::TestParamInfo<PlanCase>& i) { return std::string(i.param.name); });
+
+// Copies go in newest first, each that fits: one too large for what is left is passed
+// over, and the older, smaller ones still go in.
+TEST_F(ReportPlanTest, ACopyThatDoesNotFitIsPassedOverForOlderOnes) {
+    const Planned all = planned(kNoLimit, kNoLimit);
+    const Planned withoutNewest = planned(kNoLimit, 8999);
+    // Room for every copy but the newest, which alone needs more than the older three.
+    const uint64_t budget = withoutNewest.plan.pageBytes + 100;
+    ASSERT_LT(budget, all.plan.pageBytes);
+    const Planned p = planned(budget, kNoLimit);
+    EXPECT_EQ(p.choice, "DC DC DC -- D-");
+    EXPECT_EQ(p.page.size(), p.plan.pageBytes);
+    EXPECT_EQ(p.data["leftOut"], json::parse(R"(["030415-14250104"])"));
+}
+
+// With ten copies the counts of copies in the page and left out gain and lose a digit
+// as copies go in; the plan counts them as the page has them.
+TEST_F(ReportPlanTest, NumbersThatGainOrLoseADigitAreCounted) {
+    for (int i = 0; i < 6; ++i)
+        addMessage("200315", "030415-1425020" + std::to_string(i),
+                   test::Message{" Extra", " Shop <shop@example.net>", " m", " blist from"},
+                   test::copyBytes("Extra", 300, 'p'));
+    const Planned all = planned(kNoLimit, kNoLimit);
+    ASSERT_EQ(all.plan.copies.size(), 10u);
+    for (int64_t offset : {0, -1}) {
+        const Planned p = planned(all.plan.pageBytes + offset, kNoLimit);
+        EXPECT_EQ(p.plan.copies.size(), offset == 0 ? 10u : 9u) << offset;
+        EXPECT_EQ(p.page.size(), p.plan.pageBytes) << offset;
+        EXPECT_EQ(p.data["counts"]["leftOut"], offset == 0 ? 0 : 1) << offset;
+    }
+}
+
+// A detail whose copy grew between the plan and the writing is left out, so the page
+// keeps its bound; the rest is written as planned.
+TEST_F(ReportPlanTest, ADetailThatGrewSinceItWasMeasuredIsLeftOut) {
+    env.reportBudget.page = kNoLimit;
+    env.reportBudget.copy = 0;
+    Stages stages(env, options);
+    ASSERT_TRUE(stages.plan.messages[4].detailIn);
+    const std::string copy = root + "\\200315\\030415-14250104.txt";
+    fs.addFile(copy, "X-Grown: " + std::string(500, 'g') + "\r\n" + fs.contents(copy));
+
+    const std::string page = stages.write();
+    EXPECT_LT(page.size(), stages.plan.pageBytes);
+    const json d = dataOf(page);
+    EXPECT_TRUE(d["messages"][4]["detail"].is_null());
+    EXPECT_EQ(d["messages"][4]["detailLeftOut"], true);
+    EXPECT_TRUE(d["messages"][2]["detail"].is_object());
+}
+
+}  // namespace
+}  // namespace store
+}  // namespace brindlow
