@@ -433,7 +433,8 @@ export async function visitMessages(page, check) {
     for (const i of visible) {
       if (done.has(i)) continue;
       done.add(i);
-      await page.$eval('#rows > .row[data-i="' + i + '"]', (r) => r.click());
+      // Found and clicked in one step: the list may draw anew between two.
+      await page.evaluate((i) => document.querySelector('#rows > .row[data-i="' + i + '"]').click(), i);
       await check(i, await readView(page));
       await page.$eval('#detail-close', (b) => b.click());
     }
