@@ -159,10 +159,6 @@ async function launchFirefox(puppeteer, profile, colorScheme, javaScript) {
     extraPrefsFirefox: prefs, timeout: 60000 });
 }
 
-export function engineOf(browser) {
-  return launched.get(browser).engine;
-}
-
 export function fixture(name) {
   return JSON.parse(readFileSync(join(FIXTURES, name), 'utf8'));
 }
