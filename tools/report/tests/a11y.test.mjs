@@ -272,8 +272,8 @@ describe('the keyboard', () => {
     assert.ok(drawnAnew, 'the row that was clicked is gone');
     await closeMessage(page);
     await page.waitForFunction((i) => document.activeElement.dataset.i === String(i), { timeout: 5000 }, i);
-    assert.equal(await page.$$eval('#rows > .row[tabindex="0"]', (rs) => rs.map((r) => +r.dataset.i)).then((x) => x.join()), String(i),
-      'that row is the list\'s Tab stop');
+    assert.deepEqual(await page.$$eval('#rows > .row[tabindex="0"]', (rs) => rs.map((r) => +r.dataset.i)), [i],
+      'that row is the list\'s one Tab stop');
     assert.deepEqual(problemsOf(log), []);
     await page.close();
   });
