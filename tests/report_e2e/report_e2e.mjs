@@ -1,4 +1,5 @@
-// The report end to end, in Chromium: pages that brindlow-store report wrote under Wine
+// The report end to end, in the browser BRINDLOW_BROWSER names (run_e2e.sh runs it in
+// Chromium and in Firefox): pages that brindlow-store report wrote under Wine
 // over trees that the real plug-in wrote (run_e2e.sh makes them). On the hostile
 // samples' page: no request, console error or CSP violation; every log line listed, each
 // cell exactly what the .eml file says it must show (worked out in mail_expect.mjs, not
@@ -6,16 +7,16 @@
 // where an injected handler would run; sorting, the search, the chips and a message's
 // view; every Save as .eml byte for byte the quarantine copy. On the demo's page: every
 // log line listed and a copy saved byte for byte. Screenshots at two widths go to the
-// artefacts folder.
+// artefacts folder (e2e/chromium/, e2e/firefox/).
 //
 //   BRINDLOW_E2E_WORK=DIR BRINDLOW_E2E_SAMPLES=samples node --test report_e2e.mjs
 // DIR holds hostile/ and demo/, each with config/ (the tree) and report.html.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  allRows, ARTIFACTS, captureDownloads, clickChip, injectedElements, launch, openMessage, openPage, problemsOf,
+  allRows, artifactsFolder, captureDownloads, clickChip, injectedElements, launch, openMessage, openPage, problemsOf,
   setSearch, sortBy, visitMessages,
 } from '../../tools/report/tests/lib/browser.mjs';
 import { expectedTime } from '../../tools/report/tests/lib/expect.mjs';
@@ -25,7 +26,7 @@ import { expectedFields, fromCell, headersWithin, manifestEntries, reasonCell, w
 const WORK = process.env.BRINDLOW_E2E_WORK;
 const SAMPLES = process.env.BRINDLOW_E2E_SAMPLES;
 if (!WORK || !SAMPLES) throw new Error('BRINDLOW_E2E_WORK and BRINDLOW_E2E_SAMPLES name the work folder and samples/');
-const SHOTS = join(ARTIFACTS, 'e2e');
+const SHOTS = artifactsFolder('e2e');
 
 // Every line of every log below config, as the plug-in (and the damage) left it:
 // { where: "202651\\spamlog.log", line, bytes, copy: Buffer or null }.
@@ -79,7 +80,6 @@ function withoutCsp(file) {
 
 let browser, downloads;
 before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
   browser = await launch();
   downloads = await captureDownloads(browser);
 });

@@ -3,7 +3,7 @@
 # replayed through the real DLL under Wine into fresh configuration folders, damage
 # added to a log the plug-in wrote (a NUL byte in one line, a stray CR in another),
 # brindlow-store report run on both trees under Wine, each page checked against DATA.md
-# (check_data.mjs), then opened in Chromium by report_e2e.mjs.
+# (check_data.mjs), then opened by report_e2e.mjs in Chromium and in Firefox.
 #   run_e2e.sh SRC REPLAY STORE DLL WORK NODE
 # WINEPREFIX, BRINDLOW_REPORT_NODE_MODULES and BRINDLOW_REPORT_ARTIFACTS come from CTest.
 set -eu
@@ -57,5 +57,7 @@ rc=0
 "$src/scripts/wine-run" "$store" report "$work/demo/config" --out "$work/demo/notes.html" >/dev/null 2>&1 || rc=$?
 [ "$rc" -eq 1 ] && [ "$(cat "$work/demo/notes.html")" = "not a report" ] || fail "a file of someone else's was replaced"
 
-BRINDLOW_E2E_WORK=$work BRINDLOW_E2E_SAMPLES=$src/samples \
-  "$node" --test "$src/tests/report_e2e/report_e2e.mjs"
+for browser in chromium firefox; do
+  BRINDLOW_BROWSER=$browser BRINDLOW_E2E_WORK=$work BRINDLOW_E2E_SAMPLES=$src/samples \
+    "$node" --test "$src/tests/report_e2e/report_e2e.mjs" || fail "the pages in $browser"
+done

@@ -198,6 +198,8 @@
     times: [],         // per message: its time text in the current zone, made when first shown
     items: [],         // the list's rows: a message index, or -(group number + 1)
     groups: [],
+    cursor: -1,        // the message whose row is the list's one Tab stop (-1: the first row in view)
+    backTo: -1,        // the message whose row opened the view: closed, the view gives it the focus
     rowHeight: 30,
     renderQueued: false,
   };
@@ -367,6 +369,7 @@
       renderChips();
       rebuild(true);
       byId('messages').scrollIntoView();
+      focusMessage(S.items.find((item) => item >= 0));
     });
     more.append(show);
     list.append(more);
@@ -499,6 +502,9 @@
     const vp = byId('viewport');
     if (toTop) vp.scrollTop = 0;
     byId('spacer').style.height = (items.length * S.rowHeight) + 'px';
+    // Only the rows in view exist: the grid says how many there are (its header row and
+    // the "no message" row count).
+    byId('grid').setAttribute('aria-rowcount', String(Math.max(items.length, 1) + 1));
     renderRows();
   }
 
@@ -513,15 +519,30 @@
 
   function cell(col, text) {
     const c = el('div', 'cell c-' + col, text);
-    c.setAttribute('role', 'cell');
+    c.setAttribute('role', 'gridcell');
     return c;
   }
 
-  function messageRow(i) {
-    const m = S.msgs[i];
-    const row = el('div', 'row k-' + m.kind + (m.status !== 'ok' ? ' s-' + m.status : ''));
+  // A row of the grid at place k of the list (its header row is the first).
+  function gridRow(className, k) {
+    const row = el('div', className);
     row.setAttribute('role', 'row');
-    row.tabIndex = 0;
+    row.setAttribute('aria-rowindex', String(k + 2));
+    return row;
+  }
+
+  // A cell across the whole row.
+  function wideCell(className, text) {
+    const c = el('div', className, text);
+    c.setAttribute('role', 'gridcell');
+    c.setAttribute('aria-colspan', String(COLUMNS.length));
+    return c;
+  }
+
+  function messageRow(i, k) {
+    const m = S.msgs[i];
+    const row = gridRow('row k-' + m.kind + (m.status !== 'ok' ? ' s-' + m.status : ''), k);
+    row.tabIndex = -1;
     row.dataset.i = String(i);
     const from = cell('from');
     if (m.fromName && m.fromAddress) {
@@ -542,17 +563,24 @@
     return row;
   }
 
-  function groupRow(g) {
+  function groupRow(g, k) {
     const group = S.groups[g];
     const info = S.weekInfo.get(group.week);
-    const row = el('div', 'group');
-    row.setAttribute('role', 'row');
+    const row = gridRow('group', k);
     const text = 'Week ' + group.week + (info ? ' \u00B7 ' + dateText(info.first, false) + ' to ' + dateText(info.last, true) : '') +
       ' \u00B7 ' + plural(group.count, 'message', 'messages');
-    const c = el('div', 'cell c-group', text);
-    c.setAttribute('role', 'cell');
-    row.append(c);
+    row.append(wideCell('cell c-group', text));
     return row;
+  }
+
+  // The list's one Tab stop among the rows drawn: S.cursor's row, else the first message
+  // row in view, else the first drawn.
+  function tabStop(rows) {
+    const drawn = rows.querySelectorAll('.row');
+    for (const r of drawn) if (+r.dataset.i === S.cursor) return r;
+    const top = byId('viewport').scrollTop;
+    for (const r of drawn) if ((+r.getAttribute('aria-rowindex') - 2) * S.rowHeight >= top - 1) return r;
+    return drawn[0] || null;
   }
 
   function renderRows() {
@@ -563,14 +591,71 @@
     const first = Math.max(0, Math.floor(vp.scrollTop / h) - OVERSCAN);
     const last = Math.min(total, Math.ceil((vp.scrollTop + vp.clientHeight) / h) + OVERSCAN);
     const rows = byId('rows');
+    // The rows are made anew: a focused one hands the focus to its successor.
+    const hadFocus = rows.contains(doc.activeElement);
     rows.style.transform = 'translateY(' + (first * h) + 'px)';
     const frag = doc.createDocumentFragment();
     for (let k = first; k < last; k++) {
       const item = S.items[k];
-      frag.append(item >= 0 ? messageRow(item) : groupRow(-item - 1));
+      frag.append(item >= 0 ? messageRow(item, k) : groupRow(-item - 1, k));
     }
-    if (total === 0) frag.append(el('div', 'empty-list', S.msgs.length ? 'No message matches.' : 'No messages.'));
+    if (total === 0) {
+      const row = gridRow('empty-list', 0);
+      row.append(wideCell(null, S.msgs.length ? 'No message matches.' : 'No messages.'));
+      frag.append(row);
+    }
     rows.replaceChildren(frag);
+    const stop = tabStop(rows);
+    if (stop) {
+      stop.tabIndex = 0;
+      if (hadFocus) stop.focus({ preventScroll: true });
+    }
+  }
+
+  // Scrolls the list just enough to show place k whole.
+  function revealItem(k) {
+    const vp = byId('viewport');
+    const top = k * S.rowHeight;
+    if (top < vp.scrollTop) vp.scrollTop = top;
+    else if (top + S.rowHeight > vp.scrollTop + vp.clientHeight) vp.scrollTop = top + S.rowHeight - vp.clientHeight;
+  }
+
+  // Puts the focus on message i's row, scrolled into view (drawn first if need be: a row
+  // already drawn in view is kept).
+  function focusMessage(i) {
+    if (i < 0) return;  // no message (negative items are week headers)
+    const k = S.items.indexOf(i);
+    if (k < 0) return;
+    S.cursor = i;
+    const vp = byId('viewport');
+    const top = vp.scrollTop;
+    revealItem(k);
+    let row = byId('rows').querySelector('.row[data-i="' + i + '"]');
+    if (!row || vp.scrollTop !== top) {
+      renderRows();
+      row = byId('rows').querySelector('.row[data-i="' + i + '"]');
+    }
+    if (!row) return;
+    for (const other of byId('rows').querySelectorAll('.row[tabindex="0"]')) other.tabIndex = -1;
+    row.tabIndex = 0;
+    row.focus({ preventScroll: true });
+    row.scrollIntoView({ block: 'nearest' });  // the window: the row is in the list's view already
+  }
+
+  // The message a key moves to from place k: a row, a page of rows, or to either end;
+  // week headers are passed over.
+  function placeAfterKey(k, key) {
+    const items = S.items;
+    const page = Math.max(1, Math.floor(byId('viewport').clientHeight / S.rowHeight) - 1);
+    const steps = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page, End: items.length, Home: -items.length };
+    const step = steps[key];
+    let to = Math.max(0, Math.min(items.length - 1, k + step));
+    for (const dir of step > 0 ? [1, -1] : [-1, 1]) {
+      let t = to;
+      while (t >= 0 && t < items.length && items[t] < 0) t += dir;
+      if (t >= 0 && t < items.length) return t;
+    }
+    return k;
   }
 
   function queueRender() {
@@ -584,8 +669,16 @@
     return v > 0 ? v : 30;
   }
 
+  // The data-KEY of the button in container that has the focus (null: none), so that the
+  // focus can be given back to its successor when the buttons are made anew.
+  function focusedIn(container, key) {
+    const a = doc.activeElement;
+    return a && container.contains(a) ? a.dataset[key] : null;
+  }
+
   function renderHead() {
     const head = byId('grid-head');
+    const focused = focusedIn(head, 'col');
     const cells = [];
     for (const c of COLUMNS) {
       const hc = el('div', 'cell c-' + c.id);
@@ -600,12 +693,14 @@
       cells.push(hc);
     }
     head.replaceChildren(...cells);
+    if (focused) head.querySelector('button[data-col="' + focused + '"]').focus();
   }
 
   const CHIPS = [['spam', 'Spam'], ['notspam', 'Not spam'], ['white', 'Whitelisted'], ['copy', 'With copy']];
 
   function renderChips() {
     const chips = byId('chips');
+    const focused = focusedIn(chips, 'chip');
     const nodes = [];
     for (const [id, label] of CHIPS) {
       const b = el('button', 'chip', label);
@@ -623,6 +718,7 @@
       nodes.push(b);
     }
     chips.replaceChildren(...nodes);
+    if (focused) (chips.querySelector('button[data-chip="' + focused + '"]') || nodes[0]).focus();
   }
 
   function initList() {
@@ -666,21 +762,28 @@
     const rows = byId('rows');
     rows.addEventListener('click', (ev) => {
       const r = ev.target.closest('.row');
-      if (r) openDetail(+r.dataset.i);
+      if (!r) return;
+      S.cursor = +r.dataset.i;
+      openDetail(S.cursor, true);
     });
+    rows.addEventListener('focusin', (ev) => {
+      const r = ev.target.closest('.row');
+      if (!r || +r.dataset.i === S.cursor) return;
+      S.cursor = +r.dataset.i;
+      for (const other of rows.querySelectorAll('.row[tabindex="0"]')) other.tabIndex = -1;
+      r.tabIndex = 0;
+    });
+    const MOVES = ['ArrowDown', 'ArrowUp', 'PageDown', 'PageUp', 'Home', 'End'];
     rows.addEventListener('keydown', (ev) => {
       const r = ev.target.closest('.row');
       if (!r) return;
       if (ev.key === 'Enter' || ev.key === ' ') {
         ev.preventDefault();
-        openDetail(+r.dataset.i);
-      } else if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') {
+        openDetail(+r.dataset.i, true);
+      } else if (MOVES.includes(ev.key)) {
         ev.preventDefault();
-        const next = ev.key === 'ArrowDown' ? r.nextElementSibling : r.previousElementSibling;
-        const target = next && next.classList.contains('group')
-          ? (ev.key === 'ArrowDown' ? next.nextElementSibling : next.previousElementSibling) : next;
-        if (target && target.classList.contains('row')) target.focus();
-        else vp.scrollTop += (ev.key === 'ArrowDown' ? 1 : -1) * S.rowHeight;
+        const k = S.items.indexOf(+r.dataset.i);
+        if (k >= 0) focusMessage(S.items[placeAfterKey(k, ev.key)]);
       }
     });
     const onResize = () => {
@@ -745,13 +848,21 @@
     status.textContent = 'Copying is not allowed here: the command is selected, press Ctrl+C to copy it.';
   }
 
+  // A box that scrolls when its text is long: Tab reaches it, so that the keys scroll it.
+  function scrollBox(tag, className, text) {
+    const box = el(tag, className, text);
+    box.tabIndex = 0;
+    return box;
+  }
+
   function fact(dl, term, text) {
     dl.append(el('dt', null, term), el('dd', null, text));
   }
 
-  function openDetail(i) {
+  function openDetail(i, fromList) {
     const m = S.msgs[i];
     if (!m) return;
+    S.backTo = fromList ? i : -1;
     const dialog = byId('detail');
     byId('detail-h').textContent = m.subject || '(no subject)';
     const body = byId('detail-body');
@@ -815,10 +926,10 @@
     if (m.detail) {
       const d = m.detail;
       parts.push(el('h3', null, 'Header lines, as stored' + (d.headersCut ? ' (cut to ' + bytesText(S.data.budget.headers) + ')' : '')));
-      parts.push(el('pre', 'headers', d.headers.join('\n')));
+      parts.push(scrollBox('pre', 'headers', d.headers.join('\n')));
       parts.push(el('h3', null, 'The start of its text'));
       parts.push(el('p', 'hint', d.previewNote));
-      if (d.preview) parts.push(el('pre', 'preview', d.preview));
+      if (d.preview) parts.push(scrollBox('pre', 'preview', d.preview));
     } else if (m.detailLeftOut) {
       parts.push(el('p', 'hint', 'Its header lines and text were left out to keep this page within its size; ' +
         'the command below exports the message.'));
@@ -828,6 +939,10 @@
     body.replaceChildren(...parts);
     if (!dialog.open) dialog.showModal();
     dialog.scrollTop = 0;
+    // A subject too long for the view's head scrolls there, and Tab must reach it.
+    const title = byId('detail-h');
+    if (title.scrollHeight > title.clientHeight) title.tabIndex = 0;
+    else title.removeAttribute('tabindex');
   }
 
   function initDetail() {
@@ -835,6 +950,28 @@
     byId('detail-close').addEventListener('click', () => dialog.close());
     dialog.addEventListener('click', (ev) => {
       if (ev.target === dialog) dialog.close();  // a click on the backdrop
+    });
+    // The browser gives the focus back to what had it before, which for a row clicked
+    // (or drawn anew while the view was open) is not that row.
+    dialog.addEventListener('close', () => {
+      if (dialog.open) return;  // opened again before this event came: that view has its own way back
+      const i = S.backTo;
+      S.backTo = -1;
+      focusMessage(i);
+    });
+  }
+
+  // The skip link, the page's first stop for Tab: past the summary and the "check these
+  // first" lists (up to 200 entries) to the list's Tab stop, or to the search box when
+  // the list is empty.
+  function initSkip() {
+    const skip = byId('skip-to-list');
+    skip.hidden = false;
+    skip.addEventListener('click', () => {
+      byId('messages').scrollIntoView();
+      const stop = byId('rows').querySelector('.row[tabindex="0"]');
+      if (stop) focusMessage(+stop.dataset.i);
+      else byId('search').focus();
     });
   }
 
@@ -899,6 +1036,7 @@
     renderFirst();
     renderLeftOut();
     initDetail();
+    initSkip();
     doc.documentElement.dataset.ready = 'true';
   }
 

@@ -23,13 +23,18 @@ async function seen(page) {
 
 describe('the plain notice', () => {
   test('with scripts off: the noscript notice alone', async () => {
-    const { page, log } = await openPage(browser, writePage('fallback-noscript', fixture('tree.json')), { javaScript: false });
-    const s = await seen(page);
-    assert.deepEqual(s.notices, ['This report needs JavaScript to show its messages. Open it in a current Edge, Chrome or Firefox with ' +
-      'scripts allowed for files opened from disk.']);
-    assert.equal(s.app, false);
-    assert.deepEqual(problemsOf(log), []);
-    await page.close();
+    // A browser of its own: Firefox switches scripts off for all its pages or none.
+    const noScript = await launch({ javaScript: false });
+    try {
+      const { page, log } = await openPage(noScript, writePage('fallback-noscript', fixture('tree.json')));
+      const s = await seen(page);
+      assert.deepEqual(s.notices, ['This report needs JavaScript to show its messages. Open it in a current Edge, Chrome or Firefox with ' +
+        'scripts allowed for files opened from disk.']);
+      assert.equal(s.app, false);
+      assert.deepEqual(problemsOf(log), []);
+    } finally {
+      await noScript.close();
+    }
   });
 
   const CASES = [

@@ -199,6 +199,55 @@ describe('keyboard', () => {
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#detail', (d) => d.open), false);
   });
+
+  // The focused row's message, and whether its row lies whole inside the list's view.
+  const focusedRow = () => page.evaluate(() => {
+    const a = document.activeElement;
+    if (!a.matches('#rows > .row')) return { i: null, what: a.tagName + '#' + a.id };
+    const b = a.getBoundingClientRect();
+    const vp = document.getElementById('viewport').getBoundingClientRect();
+    return { i: +a.dataset.i, inView: b.top >= vp.top - 0.5 && b.bottom <= vp.bottom + 0.5, tabStop: a.tabIndex === 0 };
+  });
+
+  test('the arrows go through every message in order, past week headers and the rows drawn', async () => {
+    const rows = await allRows(page);
+    const order = rows.filter((r) => r.i !== undefined).map((r) => r.i);
+    assert.ok(rows.filter((r) => r.group !== undefined).length > 1, 'the list has week headers to pass');
+    assert.ok(await page.$$eval('#rows > .row', (rs) => rs.length) < order.length, 'more messages than rows drawn');
+    await page.focus('#rows > .row');
+    assert.equal((await focusedRow()).i, order[0]);
+    for (let k = 1; k < order.length; k++) {
+      await page.keyboard.press('ArrowDown');
+      assert.deepEqual(await focusedRow(), { i: order[k], inView: true, tabStop: true }, 'ArrowDown ' + k);
+    }
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await focusedRow()).i, order[order.length - 1], 'ArrowDown stops at the last message');
+    for (let k = order.length - 2; k >= order.length - 12; k--) {
+      await page.keyboard.press('ArrowUp');
+      assert.deepEqual(await focusedRow(), { i: order[k], inView: true, tabStop: true }, 'ArrowUp to ' + k);
+    }
+  });
+
+  test('Home, End, Page Down and Page Up', async () => {
+    const rows = await allRows(page);
+    const order = rows.filter((r) => r.i !== undefined).map((r) => r.i);
+    await page.focus('#rows > .row');
+    await page.keyboard.press('End');
+    assert.deepEqual(await focusedRow(), { i: order[order.length - 1], inView: true, tabStop: true }, 'End');
+    await page.keyboard.press('Home');
+    assert.deepEqual(await focusedRow(), { i: order[0], inView: true, tabStop: true }, 'Home');
+    // A page is the rows the list shows, less one; a week header is no stop.
+    const perPage = await page.$eval('#viewport', (vp) => Math.floor(vp.clientHeight / 30) - 1);
+    let at = rows.findIndex((r) => r.i === order[0]);
+    for (const [key, step] of [['PageDown', perPage], ['PageDown', perPage], ['PageUp', -perPage]]) {
+      at = Math.max(0, Math.min(rows.length - 1, at + step));
+      while (rows[at].group !== undefined) at += step > 0 ? 1 : -1;
+      await page.keyboard.press(key);
+      assert.deepEqual(await focusedRow(), { i: rows[at].i, inView: true, tabStop: true }, key);
+    }
+    await page.evaluate(() => { document.getElementById('viewport').scrollTop = 0; });
+    await nextFrame(page);
+  });
 });
 
 describe('20,000 messages', () => {

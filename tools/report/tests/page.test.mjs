@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  allRows, fixture, injectedElements, launch, openPage, problemsOf, visitMessages, writePage,
+  allRows, BROWSER, fixture, injectedElements, launch, openPage, problemsOf, until, visitMessages, writePage,
 } from './lib/browser.mjs';
 import { expectedCells, expectedFrom, expectedReason, expectedTime } from './lib/expect.mjs';
 
@@ -130,7 +130,7 @@ describe('the harness sees the mistake it guards against', () => {
     const m = JSON.parse(document.getElementById('brindlow-data').textContent).messages.find((x) => x.fromName.includes('onerror'));
     const d = document.createElement('div');
     d.innerHTML = m.fromName;  // the mistake: data parsed as HTML
-    document.getElementById('rows').append(d);
+    document.getElementById('facts').append(d);  // not #rows: the list may draw anew at any frame
     void data;
   };
 
@@ -138,17 +138,22 @@ describe('the harness sees the mistake it guards against', () => {
     const { page, log } = await openPage(browser, writePage('control-no-csp', fixture('hostile.json'), { csp: false }));
     await page.evaluate(inject);
     await page.waitForFunction(() => window.__pwned === 1, { timeout: 5000 });
-    assert.ok((await injectedElements(page)).some((f) => f.startsWith('#rows > img')));
-    assert.ok(log.badRequests.some((u) => u.endsWith('/x')), 'the image\'s request is seen: ' + log.badRequests.join(', '));
+    assert.ok((await injectedElements(page)).some((f) => f.startsWith('#facts > img')));
+    await until(() => log.badLoads.some((u) => u.endsWith('/x')), 'the page reports the image it tried to load');
+    if (BROWSER === 'chromium') {
+      assert.ok(log.badRequests.some((u) => u.endsWith('/x')), 'the image\'s request is seen: ' + log.badRequests.join(', '));
+    } else {
+      // Firefox's driver reports no request for a file: URL, and the image's is one.
+      assert.deepEqual(log.badRequests, []);
+    }
     await page.close();
   });
 
   test('with the CSP, the same markup is blocked and reported as a violation', async () => {
     const { page, log } = await openPage(browser, writePage('control-csp', fixture('hostile.json')));
     await page.evaluate(inject);
-    await new Promise((r) => setTimeout(r, 300));
+    await until(() => log.cspViolations.length > 0, 'a CSP violation is reported');
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
-    assert.ok(log.cspViolations.length > 0, 'a CSP violation is reported');
     assert.ok(problemsOf(log).length > 0);
     await page.close();
   });

@@ -1,19 +1,16 @@
 // Screenshots of the page for a person to look at (written to the artefacts folder's
 // shots/), with the layout checks that can be made without one: nothing wider than a
 // narrow window, the rows laid out on three lines there, dark colours in dark mode,
-// the controls gone when printed.
+// the controls gone when printed. Each browser writes its own (shots/chromium/,
+// shots/firefox/).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ARTIFACTS, fixture, launch, openMessage, openPage, problemsOf, writePage } from './lib/browser.mjs';
+import { artifactsFolder, BROWSER, fixture, launch, openMessage, openPage, problemsOf, writePage } from './lib/browser.mjs';
 
-const SHOTS = join(ARTIFACTS, 'shots');
+const SHOTS = artifactsFolder('shots');
 let browser;
-before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  browser = await launch();
-});
+before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
 const fill = (page, sel) => page.$eval(sel, (e) => getComputedStyle(e).fill);
@@ -22,7 +19,10 @@ const background = (page) => page.evaluate(() => getComputedStyle(document.docum
 describe('screenshots', () => {
   test('1280 wide, light', async () => {
     const { page, log } = await openPage(browser, writePage('shots-tree', fixture('tree.json')), { width: 1280, height: 900 });
-    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 1280);
+    // The window's width less its scroll bar (Firefox's takes room, headless Chromium's none).
+    const width = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.equal(width[0], width[1], 'no sideways scrolling');
+    assert.ok(width[1] > 1280 - 20, 'the page fills the window: ' + width[1]);
     assert.equal(await page.$eval('#rows > .row', (r) => r.offsetHeight), 30);
     await page.screenshot({ path: join(SHOTS, 'report-1280.png'), fullPage: true });
     await (await page.$('#messages')).screenshot({ path: join(SHOTS, 'list-1280.png') });
@@ -51,19 +51,26 @@ describe('screenshots', () => {
   });
 
   test('dark mode', async () => {
-    const file = writePage('shots-tree', fixture('tree.json'));
-    const { page: light } = await openPage(browser, file, { colorScheme: 'light' });
-    const { page: dark, log } = await openPage(browser, file, { colorScheme: 'dark' });
-    assert.notEqual(await background(dark), await background(light));
-    assert.equal(await background(light), 'rgb(255, 255, 255)');
-    assert.notEqual(await fill(dark, '#chart rect.k-spam'), await fill(light, '#chart rect.k-spam'));
-    await dark.screenshot({ path: join(SHOTS, 'report-1280-dark.png'), fullPage: true });
-    assert.deepEqual(problemsOf(log), []);
-    await light.close();
-    await dark.close();
+    // In a browser of its own: Firefox takes the colour scheme from its launch.
+    const darkBrowser = await launch({ colorScheme: 'dark' });
+    try {
+      const file = writePage('shots-tree', fixture('tree.json'));
+      const { page: light } = await openPage(browser, file);
+      const { page: dark, log } = await openPage(darkBrowser, file);
+      assert.notEqual(await background(dark), await background(light));
+      assert.equal(await background(light), 'rgb(255, 255, 255)');
+      assert.notEqual(await fill(dark, '#chart rect.k-spam'), await fill(light, '#chart rect.k-spam'));
+      await dark.screenshot({ path: join(SHOTS, 'report-1280-dark.png'), fullPage: true });
+      assert.deepEqual(problemsOf(log), []);
+      await light.close();
+    } finally {
+      await darkBrowser.close();
+    }
   });
 
-  test('printed: light colours, no controls, the rows in view', async () => {
+  const noPrint = BROWSER === 'firefox' &&
+    'Firefox cannot be shown print media from the driver (WebDriver BiDi has no media emulation, and no preference does it): the print rules are checked in Chromium';
+  test('printed: light colours, no controls, the rows in view', { skip: noPrint }, async () => {
     const { page, log } = await openPage(browser, writePage('shots-tree', fixture('tree.json')), { colorScheme: 'dark' });
     await page.emulateMediaType('print');
     assert.equal(await background(page), 'rgb(255, 255, 255)', 'white paper even in dark mode');

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { buildPage, escapeJsonForScript, readSources, templatePieces, PAGE_DIR } from '../page/build_page.mjs';
 import { checkData, dataBlockOf } from '../page/check_data.mjs';
-import { ARTIFACTS, fixture, writePage } from './lib/browser.mjs';
+import { artifactsFolder, fixture, writePage } from './lib/browser.mjs';
 
 const sources = readSources();
 const withoutComments = (js) => js.replace(/\/\*[\s\S]*?\*\//g, '').replace(/(^|[^:\\])\/\/.*$/gm, '$1');
@@ -187,7 +187,7 @@ describe('check_data.mjs', () => {
     const run = (file) => spawnSync(process.execPath, [join(PAGE_DIR, 'check_data.mjs'), file], { encoding: 'utf8' });
     const good = writePage('check-good', fixture('hostile.json'));
     assert.equal(run(good).status, 0, run(good).stdout);
-    const raw = join(ARTIFACTS, 'pages', 'check-raw.html');
+    const raw = join(artifactsFolder('pages'), 'check-raw.html');
     const page = readFileSync(good, 'utf8');
     // The block as a careless writer would leave it: "<" unescaped (here only where the
     // text cannot end the element, so the page still parses).

@@ -1,12 +1,14 @@
-// The page tests' browser: Debian's chromium, headless, driven by puppeteer-core (which
-// never downloads a browser). Opens a built page from file:// and records everything the
-// tests judge it by: every request (only the page itself, data: and blob: may be asked
-// for; anything else is refused and recorded), console errors, page errors and CSP
-// violations. Also builds pages into the artefacts folder and captures downloads.
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+// The page tests' browser: Debian's chromium or firefox-esr, as BRINDLOW_BROWSER says
+// (chromium when it is not set), headless, driven by puppeteer-core (CDP for chromium,
+// WebDriver BiDi for firefox; it never downloads a browser). Opens a built page from
+// file:// and records everything the tests judge it by: every request (only the page
+// itself, data: and blob: may be asked for; anything else is refused and recorded),
+// console errors, page errors and CSP violations. Also builds pages into the artefacts
+// folder and captures downloads.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { buildPage } from '../../page/build_page.mjs';
 
@@ -14,40 +16,108 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const REPORT_TESTS = resolve(here, '..');
 export const FIXTURES = join(REPORT_TESTS, 'fixtures');
 export const CHROMIUM = process.env.BRINDLOW_CHROMIUM || '/usr/bin/chromium';
+export const FIREFOX = process.env.BRINDLOW_FIREFOX || '/usr/bin/firefox-esr';
+export const BROWSER = process.env.BRINDLOW_BROWSER || 'chromium';
+if (BROWSER !== 'chromium' && BROWSER !== 'firefox') {
+  throw new Error('BRINDLOW_BROWSER is "' + BROWSER + '": it names chromium or firefox');
+}
 export const ARTIFACTS = process.env.BRINDLOW_REPORT_ARTIFACTS || join(tmpdir(), 'brindlow-report-artifacts');
 
-// puppeteer-core from the build tree's node_modules (BRINDLOW_REPORT_NODE_MODULES, which
-// the CTest fixture fills with npm ci), or from an `npm ci` run in tools/report/tests.
-export async function loadPuppeteer() {
-  const dir = process.env.BRINDLOW_REPORT_NODE_MODULES || join(REPORT_TESTS, 'node_modules');
-  const require = createRequire(join(dir, 'anchor.js'));
-  let entry;
+// The build tree's node_modules (BRINDLOW_REPORT_NODE_MODULES, which the CTest fixture
+// fills with npm ci), or the one an `npm ci` made in tools/report/tests.
+function nodeModules() {
+  return process.env.BRINDLOW_REPORT_NODE_MODULES || join(REPORT_TESTS, 'node_modules');
+}
+
+function resolveModule(name) {
+  const dir = nodeModules();
   try {
-    entry = require.resolve('puppeteer-core');
+    return createRequire(join(dir, 'anchor.js')).resolve(name);
   } catch (e) {
-    throw new Error('puppeteer-core is not installed in ' + dir + ': run `npm ci` in tools/report/tests ' +
+    throw new Error(name + ' is not installed in ' + dir + ': run `npm ci` in tools/report/tests ' +
       '(or set BRINDLOW_REPORT_NODE_MODULES to a node_modules folder that has it)');
   }
-  const mod = await import(pathToFileURL(entry).href);
+}
+
+export async function loadPuppeteer() {
+  const mod = await import(pathToFileURL(resolveModule('puppeteer-core')).href);
   return mod.default || mod;
 }
 
-export async function launch() {
+// axe-core's script, to be evaluated in a page (see a11y.test.mjs).
+export function axeSource() {
+  return readFileSync(join(dirname(resolveModule('axe-core')), 'axe.min.js'), 'utf8');
+}
+
+// Firefox in a fresh profile that reaches nothing: each of these stops a connection it
+// would make of its own (updates, telemetry, studies, remote settings, captive-portal and
+// connectivity checks, DNS over HTTPS, push, prefetching, models for its AI features and
+// translations), on top of what puppeteer-core's profile already turns off.
+const FIREFOX_QUIET = {
+  'app.normandy.enabled': false,
+  'app.shield.optoutstudies.enabled': false,
+  'app.update.auto': false,
+  'browser.discovery.enabled': false,
+  'browser.ml.enable': false,
+  'browser.newtabpage.activity-stream.feeds.telemetry': false,
+  'browser.newtabpage.activity-stream.telemetry': false,
+  'browser.ping-centre.telemetry': false,
+  'browser.places.speculativeConnect.enabled': false,
+  'browser.region.network.url': '',
+  'browser.region.update.enabled': false,
+  'browser.safebrowsing.downloads.remote.enabled': false,
+  'browser.search.geoip.url': '',
+  'browser.topsites.contile.enabled': false,
+  'browser.translations.enable': false,
+  'browser.urlbar.speculativeConnect.enabled': false,
+  'captivedetect.canonicalURL': '',
+  'datareporting.usage.uploadEnabled': false,
+  'dom.push.connection.enabled': false,
+  'dom.push.serverURL': '',
+  'extensions.blocklist.enabled': false,
+  'extensions.getAddons.showPane': false,
+  'extensions.pocket.enabled': false,
+  'extensions.systemAddon.update.enabled': false,
+  'geo.provider.network.url': '',
+  'identity.fxaccounts.enabled': false,
+  'media.gmp-gmpopenh264.enabled': false,
+  'media.gmp-manager.url': '',
+  'media.gmp-widevinecdm.enabled': false,
+  'messaging-system.rsexperimentloader.enabled': false,
+  'network.captive-portal-service.enabled': false,
+  'network.connectivity-service.enabled': false,
+  'network.dns.disablePrefetch': true,
+  'network.predictor.enabled': false,
+  'network.prefetch-next': false,
+  'network.trr.mode': 5,
+  'security.OCSP.enabled': 0,
+  'security.remote_settings.crlite_filters.enabled': false,
+  'security.remote_settings.intermediates.enabled': false,
+  'toolkit.telemetry.archive.enabled': false,
+  'toolkit.telemetry.enabled': false,
+  'toolkit.telemetry.server': '',
+  'toolkit.telemetry.unified': false,
+};
+
+// What a page's engine was started with: Firefox takes the colour scheme and scripting
+// from its preferences, for every page, since WebDriver BiDi cannot set them per page.
+const launched = new WeakMap();
+
+// Starts the browser BRINDLOW_BROWSER names (or engine), every page of which shows
+// colorScheme ('light' or 'dark') and runs scripts when javaScript.
+export async function launch({ engine = BROWSER, colorScheme = 'light', javaScript = true } = {}) {
   const puppeteer = await loadPuppeteer();
-  const profile = mkdtempSync(join(tmpdir(), 'brindlow-chromium-'));
-  const args = [
-    '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--user-data-dir=' + profile,
-  ];
-  // Chromium's sandbox refuses to start as root; anyone else keeps it.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const profile = mkdtempSync(join(tmpdir(), 'brindlow-' + engine + '-'));
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, userDataDir: profile, timeout: 30000 });
+    browser = engine === 'firefox'
+      ? await launchFirefox(puppeteer, profile, colorScheme, javaScript)
+      : await launchChromium(puppeteer, profile);
   } catch (e) {
     rmSync(profile, { recursive: true, force: true });
-    throw new Error('chromium (' + CHROMIUM + ') did not start: ' + e.message);
+    throw new Error(engine + ' (' + (engine === 'firefox' ? FIREFOX : CHROMIUM) + ') did not start: ' + e.message);
   }
+  launched.set(browser, { engine, colorScheme, javaScript });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     try { await close(); } finally { rmSync(profile, { recursive: true, force: true }); }
@@ -55,34 +125,88 @@ export async function launch() {
   return browser;
 }
 
+async function launchChromium(puppeteer, profile) {
+  const args = [
+    '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--user-data-dir=' + profile,
+  ];
+  // Chromium's sandbox refuses to start as root; anyone else keeps it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, userDataDir: profile, timeout: 30000 });
+}
+
+async function launchFirefox(puppeteer, profile, colorScheme, javaScript) {
+  const downloads = join(profile, 'downloads');
+  mkdirSync(downloads);
+  const prefs = {
+    ...FIREFOX_QUIET,
+    // puppeteer-core lets file: pages read each other; a person's Firefox does not.
+    'security.fileuri.strict_origin_policy': true,
+    'layout.css.prefers-color-scheme.content-override': colorScheme === 'dark' ? 0 : 1,
+    'javascript.enabled': javaScript,
+    // A download goes, without a question, into the profile's folder (captureDownloads
+    // gives each of its browser contexts a folder of its own).
+    'browser.download.dir': downloads,
+    'browser.download.folderList': 2,
+    'browser.download.useDownloadDir': true,
+    'browser.download.always_ask_before_handling_new_types': false,
+    'browser.download.start_downloads_in_tmp_dir': false,
+    'browser.download.alwaysOpenPanel': false,
+    'browser.download.manager.addToRecentDocs': false,
+  };
+  // Under load a fresh profile can take a while to start.
+  return puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, userDataDir: profile,
+    extraPrefsFirefox: prefs, timeout: 60000 });
+}
+
 export function fixture(name) {
   return JSON.parse(readFileSync(join(FIXTURES, name), 'utf8'));
 }
 
+// A folder of the artefacts for this browser's run alone: the same test file runs in
+// both browsers at once, and one must not rewrite a page while the other reads it.
+export function artifactsFolder(name) {
+  const dir = join(ARTIFACTS, name, BROWSER);
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
 // Writes the page for data (a value or a JSON text) into the artefacts folder.
 export function writePage(name, data, options = {}) {
-  const dir = join(ARTIFACTS, 'pages');
-  mkdirSync(dir, { recursive: true });
-  const file = join(dir, name + '.html');
+  const file = join(artifactsFolder('pages'), name + '.html');
   writeFileSync(file, buildPage(data, options));
   return file;
 }
 
-// Opens a page file. Returns { page, log } where log holds badRequests, consoleErrors,
-// pageErrors and cspViolations.
-export async function openPage(browser, file, { width = 1280, height = 900, timeZone = 'UTC', javaScript = true,
-  beforeLoad = null, colorScheme = null, waitReady = true, context = null } = {}) {
+const allowedUrl = (pageUrl, url) => url === pageUrl || url.startsWith('data:') || url.startsWith('blob:');
+
+// Opens a page file. Returns { page, log } where log holds badRequests (seen by the
+// driver), badLoads (seen from inside the page), consoleErrors, pageErrors and
+// cspViolations. colorScheme and javaScript are the browser's own unless given; Firefox
+// cannot change them for one page.
+export async function openPage(browser, file, { width = 1280, height = 900, timeZone = 'UTC', javaScript, colorScheme,
+  beforeLoad = null, waitReady = true, context = null } = {}) {
+  const own = launched.get(browser);
+  javaScript ??= own.javaScript;
+  colorScheme ??= own.colorScheme;
+  if (own.engine === 'firefox' && (javaScript !== own.javaScript || colorScheme !== own.colorScheme)) {
+    throw new Error('firefox takes the colour scheme and scripting from its launch: launch({ colorScheme, javaScript }) a browser for this page');
+  }
   const page = await (context || browser).newPage();
-  const log = { badRequests: [], consoleErrors: [], pageErrors: [], cspViolations: [] };
+  const log = { badRequests: [], badLoads: [], consoleErrors: [], pageErrors: [], cspViolations: [] };
   const pageUrl = pathToFileURL(file).href;
   await page.setViewport({ width, height });
   await page.emulateTimezone(timeZone);
-  if (colorScheme) await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
-  if (!javaScript) await page.setJavaScriptEnabled(false);
+  if (own.engine === 'chromium') {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
+    if (!javaScript) await page.setJavaScriptEnabled(false);
+  }
+  // Firefox's driver sees the requests of http(s) and data: URLs only, never those of
+  // file: URLs, which a page opened from disk asks for first: badLoads below sees those.
   await page.setRequestInterception(true);
   page.on('request', (req) => {
     const url = req.url();
-    if (url === pageUrl || url.startsWith('data:') || url.startsWith('blob:')) {
+    if (allowedUrl(pageUrl, url)) {
       req.continue();
     } else {
       log.badRequests.push(url);
@@ -94,13 +218,25 @@ export async function openPage(browser, file, { width = 1280, height = 900, time
   });
   page.on('pageerror', (err) => log.pageErrors.push(String(err && err.message ? err.message : err)));
   await page.exposeFunction('__brindlowCsp', (v) => log.cspViolations.push(v));
+  await page.exposeFunction('__brindlowLoad', (url) => { if (!allowedUrl(pageUrl, url)) log.badLoads.push(url); });
   await page.evaluateOnNewDocument(() => {
     document.addEventListener('securitypolicyviolation', (e) => {
       window.__brindlowCsp(e.violatedDirective + ' ' + e.blockedURI + ' ' + (e.sample || ''));
     });
+    // Every element that loaded, or failed to load, something by its URL.
+    const loaded = (e) => {
+      const t = e.target;
+      if (!t || t === window || t === document) return;
+      const url = t.currentSrc || t.src || (t.href && (t.href.baseVal || t.href)) || t.data;
+      if (typeof url === 'string' && url) window.__brindlowLoad(url);
+    };
+    document.addEventListener('load', loaded, true);
+    document.addEventListener('error', loaded, true);
   });
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(pageUrl, { waitUntil: 'load' });
+  const dark = await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
+  if (dark !== (colorScheme === 'dark')) throw new Error('the page does not show the ' + colorScheme + ' colour scheme');
   if (javaScript && waitReady) {
     await page.waitForFunction(() => document.documentElement.dataset.ready === 'true' ||
       !document.getElementById('notice-loading').hidden, { timeout: 10000 });
@@ -112,10 +248,22 @@ export async function openPage(browser, file, { width = 1280, height = 900, time
 export function problemsOf(log) {
   const problems = [];
   for (const u of log.badRequests) problems.push('request: ' + u);
+  for (const u of log.badLoads) problems.push('load: ' + u);
   for (const t of log.consoleErrors) problems.push('console error: ' + t);
   for (const t of log.pageErrors) problems.push('page error: ' + t);
   for (const t of log.cspViolations) problems.push('CSP violation: ' + t);
   return problems;
+}
+
+// Waits until check() holds of what node has seen (a log, a list of downloads): a
+// finding from the page comes back to node in a message of its own, after the step that
+// caused it.
+export async function until(check, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error('not within ' + timeout + ' ms: ' + what);
+    await new Promise((r) => setTimeout(r, 10));
+  }
 }
 
 // The containers that hold texts from the data.
@@ -281,7 +429,8 @@ export async function visitMessages(page, check) {
     for (const i of visible) {
       if (done.has(i)) continue;
       done.add(i);
-      await page.$eval('#rows > .row[data-i="' + i + '"]', (r) => r.click());
+      // Found and clicked in one step: the list may draw anew between two.
+      await page.evaluate((i) => document.querySelector('#rows > .row[data-i="' + i + '"]').click(), i);
       await check(i, await readView(page));
       await page.$eval('#detail-close', (b) => b.click());
     }
@@ -306,30 +455,20 @@ export async function closeMessage(page) {
 // the person before it lets the same site download more (and, headless, nobody answers),
 // so each download is made in a browser context of its own: context() gives a fresh one
 // whose downloads are captured; next() waits for the next completed download and gives
-// { name, bytes }.
+// { name, bytes } (or { name, canceled }).
 export async function captureDownloads(browser) {
   const dir = mkdtempSync(join(tmpdir(), 'brindlow-download-'));
-  const session = await browser.target().createCDPSession();
-  const names = new Map();
   const waiting = [];
   const done = [];
   const contexts = [];
-  session.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
-  session.on('Browser.downloadProgress', (e) => {
-    if (e.state !== 'completed' && e.state !== 'canceled') return;
-    const result = e.state === 'completed'
-      ? { name: names.get(e.guid), bytes: readFileSync(join(dir, e.guid)) }
-      : { name: names.get(e.guid), canceled: true };
-    if (waiting.length) waiting.shift()(result); else done.push(result);
-  });
+  const settle = (result) => { if (waiting.length) waiting.shift()(result); else done.push(result); };
+  const engine = launched.get(browser).engine === 'firefox' ? firefoxDownloads(browser, dir, settle)
+    : await chromiumDownloads(browser, dir, settle);
   return {
     dir,
     async context() {
-      const context = await browser.createBrowserContext();
+      const context = await engine.context();
       contexts.push(context);
-      await session.send('Browser.setDownloadBehavior', {
-        behavior: 'allowAndName', browserContextId: context.id, downloadPath: dir, eventsEnabled: true,
-      });
       return context;
     },
     next(timeout = 10000) {
@@ -341,8 +480,53 @@ export async function captureDownloads(browser) {
     },
     async close() {
       for (const c of contexts) await c.close().catch(() => {});
-      await session.detach().catch(() => {});
+      await engine.close();
       rmSync(dir, { recursive: true, force: true });
     },
+  };
+}
+
+// Chromium: each context's downloads saved under their GUIDs, named and finished as the
+// CDP events say.
+async function chromiumDownloads(browser, dir, settle) {
+  const session = await browser.target().createCDPSession();
+  const names = new Map();
+  session.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
+  session.on('Browser.downloadProgress', (e) => {
+    if (e.state !== 'completed' && e.state !== 'canceled') return;
+    settle(e.state === 'completed'
+      ? { name: names.get(e.guid), bytes: readFileSync(join(dir, e.guid)) }
+      : { name: names.get(e.guid), canceled: true });
+  });
+  return {
+    async context() {
+      const context = await browser.createBrowserContext();
+      await session.send('Browser.setDownloadBehavior', {
+        behavior: 'allowAndName', browserContextId: context.id, downloadPath: dir, eventsEnabled: true,
+      });
+      return context;
+    },
+    close: () => session.detach().catch(() => {}),
+  };
+}
+
+// Firefox: each context saves into a folder of its own (WebDriver BiDi's download
+// behaviour), so that a file keeps the very name the page gave it (in a folder that
+// already holds that name Firefox adds "(1)"); a download is finished when BiDi's
+// downloadEnd says so, and its file is the one that event names. puppeteer-core
+// subscribes to every browsingContext event, these included.
+function firefoxDownloads(browser, dir, settle) {
+  const connection = browser.connection;
+  const onEnd = (e) => {
+    settle(e.status === 'complete'
+      ? { name: basename(e.filepath), bytes: readFileSync(e.filepath) }
+      : { name: null, canceled: true });
+  };
+  connection.on('browsingContext.downloadEnd', onEnd);
+  return {
+    context: () => browser.createBrowserContext({
+      downloadBehavior: { policy: 'allow', downloadPath: mkdtempSync(join(dir, 'context-')) },
+    }),
+    close: async () => { connection.off('browsingContext.downloadEnd', onEnd); },
   };
 }
