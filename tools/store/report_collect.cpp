@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/safe_text.h"
+#include "recording/log_line.h"
 #include "store/search.h"
 #include "store/walk.h"
 
@@ -15,21 +16,22 @@ namespace brindlow {
 namespace store {
 namespace {
 
-bool isMarker(char c, char yes, char no) { return c == yes || c == no; }
-
 // The markers as stored after the stamp, when they are there.
 std::string markersAfter(std::string_view line, size_t stampLength) {
     const size_t at = stampLength + 1;
-    if (stampLength == 0 || line.size() < at + 3 || line[stampLength] != ' ') return std::string();
-    if (!isMarker(line[at], 'S', '-') || !isMarker(line[at + 1], 'W', '-') || !isMarker(line[at + 2], '-', 'i'))
+    LogMarkers markers{};
+    if (stampLength == 0 || line.size() < at || line[stampLength] != ' ' || !readLogMarkers(line.substr(at), markers))
         return std::string();
-    return std::string(line.substr(at, 3));
+    return std::string(line.substr(at, kMarkerCount));
 }
 
-MessageKind kindOf(std::string_view markers) {
-    if (!markers.empty() && markers[0] == 'S') return MessageKind::spam;
-    if (markers.size() > 1 && markers[1] == 'W') return MessageKind::whitelisted;
-    return MessageKind::other;
+// The markers as the plug-in writes them (recording/log_line.h): spam first, then the
+// whitelist; "" (a line without markers) is other.
+void setKind(ReportMessage& m) {
+    LogMarkers markers{};
+    const bool read = readLogMarkers(m.markers, markers);
+    m.whitelisted = read && markers.isWhitelisted;
+    m.kind = read && markers.isSpam ? MessageKind::spam : m.whitelisted ? MessageKind::whitelisted : MessageKind::other;
 }
 
 // The stamp's second: its two-digit year in the century of its week folder.
@@ -77,7 +79,7 @@ public:
         m.haveStamp = true;
         m.time = stampTime(row.stamp, week);
         m.markers = markersAfter(line, parsed.stampLength);
-        m.kind = kindOf(m.markers);
+        setKind(m);
         if (row.haveTexts) {
             m.status = row.status == LineStatus::ok ? MessageStatus::ok : MessageStatus::uncertain;
             std::string result;
@@ -118,7 +120,7 @@ public:
             m.time = stampTime(parsed_.stamp, week);
             m.markers = markersAfter(line.text, parsed_.stampLength);
         }
-        m.kind = kindOf(m.markers);
+        setKind(m);
         m.status = MessageStatus::unreadable;
         m.reason.list = ReportReason::List::unclear;
         take(std::move(m), stamped && walk != nullptr ? walk->copyFor(parsed_.stamp) : nullptr);

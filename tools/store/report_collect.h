@@ -33,6 +33,7 @@ struct ReportMessage {
     uint32_t week = 0;       // index in ReportTree::weeks
     std::string markers;     // "S-i", or "" when the line has none
     MessageKind kind = MessageKind::other;
+    bool whitelisted = false;  // the second marker: the whitelist filter takes spam too
     MessageStatus status = MessageStatus::unreadable;
     ReportReason reason;     // list unclear with an empty text for an unreadable line
     std::string fromName, fromAddress, subject, to;

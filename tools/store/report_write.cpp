@@ -271,7 +271,8 @@ void PageWriter::message(size_t i, int64_t copy, const std::string* detailJson) 
     appendField(text_, "week", tree_.weeks[m.week].name);
     text_ += ",\"kind\":\"";
     text_ += kindName(m.kind);
-    text_ += '"';
+    text_ += "\",\"whitelisted\":";
+    text_ += m.whitelisted ? "true" : "false";
     appendField(text_, "markers", m.markers);
     text_ += ",\"status\":\"";
     text_ += m.status == MessageStatus::ok ? "ok" : m.status == MessageStatus::uncertain ? "uncertain" : "unreadable";

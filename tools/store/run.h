@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/output_dir.h"
 #include "common/exit_codes.h"
 #include "common/file_system.h"
 #include "common/line_reader.h"
@@ -25,7 +26,7 @@ namespace brindlow {
 namespace store {
 
 // The longest path the plug-in makes: 259 characters (bytes of its ANSI name).
-constexpr size_t kPluginPathLimit = 259;
+constexpr size_t kPluginPathLimit = kPathCapacity - 1;
 
 struct TreeRoot {
     std::string full;          // absolute (UTF-8)

@@ -160,6 +160,8 @@ export function checkData(data) {
     texts(at, m, ['stamp', 'week', 'markers', 'fromName', 'fromAddress', 'subject', 'to', 'where']);
     need(at + '.stamp', m.stamp === '' ? m.status === 'unreadable' : STAMP_FORM.test(m.stamp), 'not a stamp');
     need(at + '.time', m.time === null ? m.stamp === '' : isCount(m.time), 'not a time (null only with an empty stamp)');
+    need(at + '.whitelisted', m.whitelisted === (isText(m.markers) && m.markers.charAt(1) === 'W'),
+      'does not follow from the markers');
     need(at + '.kind', KINDS.includes(m.kind) && isText(m.markers) && m.kind === kindOfMarkers(m.markers),
       'does not follow from the markers');
     need(at + '.status', STATUSES.includes(m.status), 'not a status');

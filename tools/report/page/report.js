@@ -10,7 +10,6 @@
   'use strict';
 
   const doc = document;
-  const STAMP_FORM = /^[0-9]{6}-[0-9]{8,}$/;
   const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   const SVG_NS = 'http://www.w3.org/2000/svg';
   const FIRST_LIST_SHOWN = 100;
@@ -460,7 +459,7 @@
     const c = S.chips;
     if (c.spam || c.notspam || c.white) {
       const spam = m.kind === 'spam';
-      if (!((c.spam && spam) || (c.notspam && !spam) || (c.white && m.markers.charAt(1) === 'W'))) return false;
+      if (!((c.spam && spam) || (c.notspam && !spam) || (c.white && m.whitelisted))) return false;
     }
     if (c.copy && !m.hasCopy) return false;
     const key = S.keys[i];
@@ -826,7 +825,7 @@
     const url = URL.createObjectURL(new Blob([bytes], { type: 'message/rfc822' }));
     const a = doc.createElement('a');
     a.href = url;
-    a.download = STAMP_FORM.test(copy.stamp) ? copy.stamp + '.eml' : 'message.eml';
+    a.download = copy.stamp + '.eml';
     a.hidden = true;
     doc.body.append(a);
     a.click();
@@ -904,7 +903,7 @@
     save.append(saveStatus);
     parts.push(save);
 
-    if (m.hasCopy && STAMP_FORM.test(m.stamp)) {
+    if (m.hasCopy && m.stamp !== '') {
       const cmd = el('div', 'command');
       cmd.append(el('h3', null, 'Export it with brindlow-store'));
       const box = el('textarea', 'cmd-text');

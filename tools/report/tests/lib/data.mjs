@@ -64,6 +64,7 @@ export function message(o) {
     time,
     week: o.week || (time === null ? '' : weekOf(time)),
     kind: kindOfMarkers(markers),
+    whitelisted: markers.charAt(1) === 'W',
     markers,
     status: o.status || 'ok',
     reason: o.reason || (o.status === 'unreadable' ? REASON_UNREADABLE : REASON_NONE),
