@@ -22,6 +22,8 @@ namespace {
 // an entity longer than any known is not one.
 constexpr size_t kTagNameBytes = 16;
 constexpr size_t kEntityBytes = 32;
+constexpr size_t kAttributeNameBytes = 8;  // enough for "href"
+constexpr size_t kHrefBytes = 2048;        // of a link's target shown after its text
 
 using tools::asciiLower;
 using tools::hexDigitValue;
@@ -288,8 +290,39 @@ void HtmlText::lineBreaks(Break kind, std::string* out) {
     pendingSpace_ = false;
 }
 
+// The href's bytes as the attribute holds them, "&amp;" read as "&" (the one entity a
+// URL commonly carries in HTML); the preview's sink escapes whatever else it holds.
+void HtmlText::hrefByte(char c) {
+    if (c == '\t' || c == '\n' || c == '\r') return;  // dropped from a URL, as browsers do
+    if (href_.size() >= kHrefBytes) {
+        hrefCut_ = true;
+        return;
+    }
+    href_ += c;
+    if (href_.size() >= 5 && href_.compare(href_.size() - 5, 5, "&amp;") == 0) href_.resize(href_.size() - 4);
+}
+
 void HtmlText::endOfTag(std::string* out) {
     state_ = State::text;
+    takingHref_ = false;
+    attribute_.clear();
+    attributeEnded_ = false;
+    if (name_ == "a") {
+        if (!endTag_) {
+            linkTarget_.clear();
+            const size_t first = href_.find_first_not_of(" \t\r\n\f");
+            if (first != std::string::npos) {
+                const size_t last = href_.find_last_not_of(" \t\r\n\f");
+                linkTarget_ = href_.substr(first, last - first + 1) + (hrefCut_ ? "..." : "");
+            }
+        } else if (!linkTarget_.empty()) {
+            space();
+            visible("[" + linkTarget_ + "]", out);
+            linkTarget_.clear();
+        }
+    }
+    href_.clear();
+    hrefCut_ = false;
     switch (tagKind(name_)) {
     case TagKind::raw:
         if (!endTag_) {
@@ -383,6 +416,7 @@ void HtmlText::byte(char c, std::string* out) {
             endOfTag(out);
         } else if (isHtmlSpace(c) || c == '/') {
             state_ = State::inTag;
+            attribute_.clear();
         } else if (name_.size() < kTagNameBytes) {
             name_ += asciiLower(c);  // a longer name is cut, and then matches none known
         }
@@ -391,7 +425,20 @@ void HtmlText::byte(char c, std::string* out) {
         if (c == '>') {
             endOfTag(out);
         } else if (c == '=') {
+            takingHref_ = !endTag_ && name_ == "a" && attribute_ == "href";
+            attributeEnded_ = false;
+            if (takingHref_) {
+                href_.clear();
+                hrefCut_ = false;
+            }
             state_ = State::beforeValue;
+        } else if (isHtmlSpace(c) || c == '/') {
+            attributeEnded_ = true;  // "href = x": the name holds until another begins
+        } else {
+            if (attributeEnded_) attribute_.clear();
+            attributeEnded_ = false;
+            if (attribute_.size() < kAttributeNameBytes) attribute_ += asciiLower(c);
+            else attribute_ = "-";  // longer than any name looked for
         }
         break;
     case State::beforeValue:
@@ -402,16 +449,27 @@ void HtmlText::byte(char c, std::string* out) {
             endOfTag(out);
         } else if (!isHtmlSpace(c)) {
             state_ = State::unquoted;
+            if (takingHref_) hrefByte(c);
         }
         break;
     case State::quoted:
-        if (c == quote_) state_ = State::inTag;
+        if (c == quote_) {
+            state_ = State::inTag;
+            takingHref_ = false;
+            attribute_.clear();
+        } else if (takingHref_) {
+            hrefByte(c);
+        }
         break;
     case State::unquoted:
         if (c == '>') {
             endOfTag(out);
         } else if (isHtmlSpace(c)) {
             state_ = State::inTag;
+            takingHref_ = false;
+            attribute_.clear();
+        } else if (takingHref_) {
+            hrefByte(c);
         }
         break;
     case State::markup:  // after "<!"

@@ -96,7 +96,9 @@ private:
 
 // Reads HTML (as UTF-8) and writes its text: tags and comments dropped, the contents of
 // script, style and title dropped, the common entities decoded, runs of white space
-// made one space, and line breaks where br and block elements are. Nothing is ever
+// made one space, and line breaks where br and block elements are. A link's target is
+// written as text after the link's own text, in brackets ("Pay now [https://...]"), so
+// that where a link leads can be read; it never becomes a link. Nothing is ever
 // interpreted beyond that.
 class HtmlText {
 public:
@@ -115,6 +117,7 @@ private:
     void lineBreaks(Break kind, std::string* out);
     void endOfTag(std::string* out);
     void entityDone(bool semicolon, std::string* out);
+    void hrefByte(char c);
 
     State state_ = State::text;
     std::string name_;   // tag name, lower case, at most kTagNameBytes (longer: cut)
@@ -122,6 +125,12 @@ private:
     char quote_ = 0;
     int dashes_ = 0;
     std::string entity_;  // after "&", at most kEntityBytes
+    std::string attribute_;  // the name of the attribute in hand, lower case, cut short
+    bool attributeEnded_ = false;  // white space followed the name: the next byte begins another
+    bool takingHref_ = false;  // the value in hand is an a element's href
+    std::string href_;         // that value as read, at most kHrefBytes (longer: cut, marked)
+    bool hrefCut_ = false;
+    std::string linkTarget_;   // the href of the open a element, written at its end tag
     std::string raw_;     // the element whose contents are dropped ("script", ...)
     size_t rawMatched_ = 0;  // of "</" + raw_ seen in its contents
     enum class Last { start, text, lineBreak } last_ = Last::start;

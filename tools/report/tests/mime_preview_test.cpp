@@ -302,7 +302,14 @@ std::vector<Case> cases() {
                  "Content-Type: text/html\n\n  <div>  one\n\t two  </div><div>th<b>re</b>e</div>"
                  "<a href=\"x>y\" title='>'>link</a> <img alt=\"a > b\" src=x onerror=alert(1)>"
                  "<table><tr><td>c1</td><td>c2</td></tr></table> a < b <? pi ?> <!doctype html>end\n",
-                 "one two\nthree\nlink\n\nc1 c2\n\na < b end", "text/html shown as text, us-ascii", PreviewKind::html});
+                 "one two\nthree\nlink [x>y]\n\nc1 c2\n\na < b end", "text/html shown as text, us-ascii", PreviewKind::html});
+    t.push_back({"HTML: a link's target shown as text after it, never as a link",
+                 "Content-Type: text/html\n\n<p>Pay <A HREF=\"https://bank.example/login?a=1&amp;b=2\">"
+                 "https://bank.example.org</A> now.</p><a name=top>no target</a> <a href=javascript:alert(1)>x</a>"
+                 "<a title=\"href=no\" href = ' \x1B[2J\n/path '>y</a><a href=\"\">z</a></a>\n",
+                 "Pay https://bank.example.org [https://bank.example/login?a=1&b=2] now.\n\nno target x "
+                 "[javascript:alert(1)]y [\\x1B[2J/path]z",
+                 "text/html shown as text, us-ascii", PreviewKind::html});
     t.push_back({"HTML: a script that never ends hides the rest",
                  "Content-Type: text/html\n\nbefore<script>var s = \"</scrip\"; </scripts> still script\n",
                  "before", "text/html shown as text, us-ascii", PreviewKind::html});
