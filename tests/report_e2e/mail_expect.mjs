@@ -278,11 +278,16 @@ export function reasonCell(entry) {
   if (listType === 5) parts.push('A-wlist: From');
   if (listType === 6) parts.push('A-wlist: address ' + entry.address);
   if (listType === 7) parts.push('List ' + entry.listText + ' (' + entry.address + ')');
-  if (listType === 8) parts.push('List text ' + entry.listText);
+  // A list text and a match text are words of Korvane's own: with no list or address
+  // before them the result's words do not tell which they are (DATA.md), nor where a
+  // body piece after them belongs, so they read as words, body and all.
+  const words = [];
+  if (listType === 8) words.push(entry.listText);
+  if (matchKind === 2 && words.length) words.push('body');
+  if (matchKind === 4) words.push(entry.matchText);
+  if (words.length && parts.length === 0) return 'Matched "' + words.join(' ') + '"';
   if (matchKind === 2) parts.push('body');
-  // A match text with no list piece reads as a list text of one word (DATA.md's rule
-  // for texts that can be cut more than one way).
-  if (matchKind === 4) parts.push(listType === 0 && !/\s/.test(entry.matchText) ? 'List text ' + entry.matchText : 'text "' + entry.matchText + '"');
+  if (matchKind === 4) parts.push('text "' + entry.matchText + '"');
   return parts.length ? parts.join(' + ') : 'none recorded';
 }
 

@@ -144,7 +144,7 @@ describe('the hostile samples, replayed through the real DLL', () => {
       cells: {
         time: expectedTime(stampSeconds(l.stamp), 'UTC'),
         markers: l.bytes.subarray(16, 19).toString('latin1'),
-        reason: bad ? 'Unclear' : reasonCell(e),
+        reason: bad ? 'Not known' : reasonCell(e),
         from: bad ? '' : fromCell(f.fromName, f.fromAddress),
         subject: bad ? '' : f.subject,
         to: bad ? '' : f.to,

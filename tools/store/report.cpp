@@ -138,7 +138,7 @@ const char* listName(ReportReason::List list) {
     case ReportReason::List::wlist: return "wlist";
     case ReportReason::List::aWlist: return "a-wlist";
     case ReportReason::List::named: return "named";
-    case ReportReason::List::text: return "text";
+    case ReportReason::List::words: return "words";
     case ReportReason::List::timeOut: return "time-out";
     case ReportReason::List::none: return "none";
     case ReportReason::List::unclear: return "unclear";
@@ -202,19 +202,11 @@ ReportReason parseReason(std::string_view text) {
         r.body = true;
         return r;
     }
-    std::string_view head = text;
-    bool body = false;
-    if (head.size() > 5 && head.substr(head.size() - 5) == " body") {
-        head.remove_suffix(5);
-        body = true;
-    }
-    if (head.size() > 1 && head.find(' ', 1) == std::string_view::npos) {
-        r.list = ReportReason::List::text;
-        r.name = std::string(head.substr(1));
-        r.body = body;
-        return r;
-    }
-    r.list = ReportReason::List::unclear;
+    // Words that are neither a list nor an address: a list text (type 8), a match text
+    // (kind 4), both, with or without " body" after them. The words do not tell which,
+    // so none is picked.
+    r.list = ReportReason::List::words;
+    r.name = std::string(text.substr(1));
     return r;
 }
 

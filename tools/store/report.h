@@ -40,12 +40,14 @@ constexpr size_t kReportSignatureBytes = 4096;
 //   " body"            the body piece alone;
 //   anything else      unclear (e.g. a list text and a match text, each of any words).
 struct ReportReason {
-    enum class List { blist, wlist, aWlist, named, text, timeOut, none, unclear };
+    // words: a text of Korvane's own that the result's words do not place: a list text
+    // (list type 8), a match text (kind 4), or both; the line does not say which.
+    enum class List { blist, wlist, aWlist, named, words, timeOut, none, unclear };
     enum class By { none, from, address };
 
     List list = List::none;
     By by = By::none;
-    std::string name;     // a named list's name, a list text or a time-out's text
+    std::string name;     // a named list's name, the words, or a time-out's text
     std::string address;  // the dotted address of the address piece
     bool body = false;
     bool hasMatch = false;

@@ -54,7 +54,7 @@ std::vector<std::pair<std::string, std::string>> reasonKeys(const ReportReason& 
     using L = ReportReason::List;
     if (r.list == L::blist || r.list == L::wlist || r.list == L::aWlist) {
         keys.push_back({std::string(listName(r.list)) + (r.by == ReportReason::By::from ? "-from" : "-address"), ""});
-    } else if (r.list == L::named || r.list == L::text) {
+    } else if (r.list == L::named || r.list == L::words) {
         keys.push_back({listName(r.list), r.name});
     } else if (r.list == L::timeOut || r.list == L::unclear) {
         keys.push_back({listName(r.list), ""});
@@ -198,8 +198,10 @@ void PageWriter::chart() {
 
 void PageWriter::reasons() {
     std::map<std::pair<std::string, std::string>, uint64_t> counts;
+    // Why messages were caught: spam only.
     for (const ReportMessage& m : tree_.messages)
-        for (auto& key : reasonKeys(m.reason)) ++counts[key];
+        if (m.kind == MessageKind::spam)
+            for (auto& key : reasonKeys(m.reason)) ++counts[key];
     std::vector<std::pair<std::pair<std::string, std::string>, uint64_t>> list(counts.begin(), counts.end());
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     text_ += ",\"reasons\":[";
@@ -252,7 +254,9 @@ void PageWriter::checkFirst() {
             }
         }
         const ReportReason& r = m.reason;
-        if ((r.list == ReportReason::List::named || r.list == ReportReason::List::text) && !r.body && !r.hasMatch) {
+        // Only a result that is one named list and nothing else is "one list alone":
+        // words may be a list text or a match text.
+        if (r.list == ReportReason::List::named && !r.body && !r.hasMatch) {
             if (!one.empty()) one += ',';
             one += std::to_string(k);
         }

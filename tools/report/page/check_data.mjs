@@ -13,7 +13,7 @@ import { pathToFileURL } from 'node:url';
 export const STAMP_FORM = /^[0-9]{6}-[0-9]{8,}$/;
 const DATE_FORM = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
 const KINDS = ['spam', 'whitelisted', 'other'];
-const LISTS = ['blist', 'wlist', 'a-wlist', 'named', 'text', 'time-out', 'none', 'unclear'];
+const LISTS = ['blist', 'wlist', 'a-wlist', 'named', 'words', 'time-out', 'none', 'unclear'];
 const STATUSES = ['ok', 'uncertain', 'unreadable'];
 const MAX_DOMAINS = 10;
 
@@ -28,7 +28,7 @@ export function reasonKeys(r) {
   const keys = [];
   if (r.list === 'blist' || r.list === 'wlist' || r.list === 'a-wlist') {
     if (r.by === 'from' || r.by === 'address') keys.push([r.list + '-' + r.by, '']);
-  } else if (r.list === 'named' || r.list === 'text') {
+  } else if (r.list === 'named' || r.list === 'words') {
     keys.push([r.list, r.name]);
   } else if (r.list === 'time-out' || r.list === 'unclear') {
     keys.push([r.list, '']);
@@ -82,7 +82,7 @@ export function deriveSummary({ messages, weeks }) {
     if (m.hasCopy) counts.copies++;
     if (m.copy !== null) counts.embedded++;
     if (m.status === 'unreadable') counts.unreadable++;
-    for (const [key, name] of reasonKeys(m.reason)) {
+    for (const [key, name] of m.kind === 'spam' ? reasonKeys(m.reason) : []) {
       const id = key + '\u0000' + name;
       const e = reasonCounts.get(id) || { key, name, count: 0 };
       e.count++;
@@ -117,7 +117,7 @@ export function deriveSummary({ messages, weeks }) {
 
   const oneList = newestFirst(messages, messages.map((m, i) => i).filter((i) => {
     const r = messages[i].reason;
-    return messages[i].kind === 'spam' && (r.list === 'named' || r.list === 'text') && !r.body && r.match === null;
+    return messages[i].kind === 'spam' && r.list === 'named' && !r.body && r.match === null;
   }));
   const leftOut = newestFirst(messages, messages.map((m, i) => i).filter((i) => messages[i].hasCopy && messages[i].copy === null))
     .map((i) => messages[i].stamp);

@@ -119,9 +119,9 @@
         parts.push(LIST_WORDS[r.list] + (r.by === 'from' ? ': From' : r.by === 'address' ? ': address ' + r.address : ''));
         break;
       case 'named': parts.push('List ' + r.name + (r.address ? ' (' + r.address + ')' : '')); break;
-      case 'text': parts.push('List text ' + r.name); break;
+      case 'words': parts.push('Matched "' + r.name + '"'); break;
       case 'time-out': parts.push('Time-out ' + r.name); break;
-      case 'unclear': parts.push('Unclear' + (r.text.trim() ? ': ' + r.text.trim() : '')); break;
+      case 'unclear': parts.push('Not known' + (r.text.trim() ? ': ' + r.text.trim() : '')); break;
       default: break;
     }
     if (r.body) parts.push('body');
@@ -142,9 +142,9 @@
       case 'named':
         s.push('It matched the list \u201C' + r.name + '\u201D' + (r.address ? ' by the sending server\'s address ' + r.address : '') + '.');
         break;
-      case 'text': s.push('It matched Korvane\'s list text \u201C' + r.name + '\u201D.'); break;
+      case 'words': s.push('It matched \u201C' + r.name + '\u201D: a list text or a match text of Korvane\'s (the result\'s words do not say which).'); break;
       case 'time-out': s.push('Korvane\'s check timed out (' + r.name + ').'); break;
-      case 'unclear': s.push('The reason could not be told apart from the other columns of its log line.'); break;
+      case 'unclear': s.push(r.text.trim() ? 'Its result text is not in a form the plug-in writes, so its reason is not known.' : 'Its log line could not be read, so its reason is not known.'); break;
       default: break;
     }
     if (r.body) s.push('Something in its body matched.');
@@ -158,12 +158,12 @@
     'wlist-from': 'Whitelist, by From', 'wlist-address': 'Whitelist, by address',
     'a-wlist-from': 'A-wlist, by From', 'a-wlist-address': 'A-wlist, by address',
     'time-out': 'Time-out', 'body': 'Body match', 'match': 'Match text',
-    'none': 'No reason recorded', 'unclear': 'Reason unclear',
+    'none': 'No reason recorded', 'unclear': 'Reason not known',
   };
 
   function reasonKeyText(entry) {
     if (entry.key === 'named') return 'List: ' + entry.name;
-    if (entry.key === 'text') return 'List text: ' + entry.name;
+    if (entry.key === 'words') return 'Matched: ' + entry.name;
     return KEY_WORDS[entry.key] || String(entry.key);
   }
 

@@ -49,7 +49,7 @@ async function checkShown(page, data) {
   const named = await page.$$eval('#reasons tr td.count-label', (tds) => tds.map((t) => t.textContent));
   data.reasons.forEach((e, k) => {
     if (e.key === 'named') assert.equal(named[k], 'List: ' + e.name);
-    if (e.key === 'text') assert.equal(named[k], 'List text: ' + e.name);
+    if (e.key === 'words') assert.equal(named[k], 'Matched: ' + e.name);
   });
 
   const bars = await page.$$eval('#chart g.bar title', (ts) => ts.map((t) => t.textContent));

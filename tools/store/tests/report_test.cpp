@@ -68,18 +68,22 @@ const ReasonCase kReasons[] = {
     {"named_list_with_blanks_and_body", " my zone list 192.0.2.1 body", "named", ReportReason::By::none,
      "my zone list", "192.0.2.1", true, nullptr},
     {"named_list_with_an_empty_name", "  192.0.2.1", "named", ReportReason::By::none, "", "192.0.2.1", false, nullptr},
-    {"list_text_of_one_word", " rbl.example.org", "text", ReportReason::By::none, "rbl.example.org", "", false,
+    // Words of Korvane's own, no list and no address: a list text, a match text or both;
+    // the reading never picks one.
+    {"one_word_is_a_list_text_or_a_match_text", " invoice", "words", ReportReason::By::none, "invoice", "", false,
      nullptr},
-    {"list_text_and_body", " rbl.example.org body", "text", ReportReason::By::none, "rbl.example.org", "", true,
+    {"words_and_body", " rbl.example.org body", "words", ReportReason::By::none, "rbl.example.org body", "", false,
      nullptr},
     {"body_alone", " body", "none", ReportReason::By::none, "", "", true, nullptr},
     {"time_out_keeps_its_whole_text", " time-out dnsbl.example.net 192.0.2.1 body", "time-out",
      ReportReason::By::none, "dnsbl.example.net 192.0.2.1 body", "", false, nullptr},
-    {"list_text_and_match_cannot_be_told_apart", " rbl.example.org casino", "unclear", ReportReason::By::none, "", "",
-     false, nullptr},
-    {"a_word_that_is_no_address_is_no_named_list", " zone 192.0.2.300", "unclear", ReportReason::By::none, "", "",
-     false, nullptr},
-    {"blist_with_neither_piece_is_a_text", " blist", "text", ReportReason::By::none, "blist", "", false, nullptr},
+    {"a_list_text_and_a_match_text_cannot_be_told_apart", " rbl.example.org viagra", "words", ReportReason::By::none,
+     "rbl.example.org viagra", "", false, nullptr},
+    {"a_word_that_is_no_address_is_no_named_list", " zone 192.0.2.300", "words", ReportReason::By::none,
+     "zone 192.0.2.300", "", false, nullptr},
+    {"blist_with_neither_piece_is_words", " blist", "words", ReportReason::By::none, "blist", "", false, nullptr},
+    {"a_text_without_its_leading_blank_is_no_result", "blist from", "unclear", ReportReason::By::none, "", "", false,
+     nullptr},
 };
 
 class Reasons : public ::testing::TestWithParam<ReasonCase> {};
@@ -351,8 +355,9 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     EXPECT_EQ(carol["where"], "200315\\maillog.log");
     EXPECT_EQ(d["messages"][3]["kind"], "whitelisted");
     EXPECT_EQ(d["messages"][3]["reason"]["address"], "10.0.0.5");
-    // Reasons by count; a message counts once for each piece.
-    EXPECT_EQ(d["reasons"].size(), 4u);
+    // Why messages were caught: the spam's reasons by count, a message once for each
+    // piece (the good mail's "none" and "wlist" are not among them).
+    EXPECT_EQ(d["reasons"], json::parse(R"([{"key":"blist-from","name":"","count":1},{"key":"body","name":"","count":1}])"));
     EXPECT_EQ(d["spamDomains"], json::parse(R"([{"domain":"example.com","count":1},{"domain":"example.net","count":1}])"));
     EXPECT_EQ(d["exportCommand"], json::parse(R"({"before":"brindlow-store export C:\\cfg --stamp ","after":" --eml ."})"));
     EXPECT_EQ(d["budget"], json::parse("{\"page\":" + std::to_string(kReportPageBudget) + ",\"headers\":16384," +
@@ -516,7 +521,8 @@ TEST_F(Report, DetailsThenCopiesNewestFirstWithinTheBudget) {
 }
 
 // Spam whose sender also sent non-spam anywhere in the tree, whatever the filters; and
-// spam caught by a named list or a list text alone.
+// spam caught by a named list alone (words may be a list text or a match text: not
+// "one list alone").
 TEST_F(Report, CheckTheseFirst) {
     addMessage("200315", "030415-14250100", Message{" A", " Ann <ann@example.org>", " m", " dnsbl.example.net 192.0.2.9"});
     addMessage("200315", "030415-14250101", Message{" B", " Bob <bob@example.org>", " m", " rbl.example.org"});
@@ -540,7 +546,8 @@ TEST_F(Report, CheckTheseFirst) {
     EXPECT_EQ(d["checkFirst"]["seenInGood"],
               json::parse("[{\"message\":" + std::to_string(deeSpam) + ",\"goodLines\":1},{\"message\":" +
                           std::to_string(ann) + ",\"goodLines\":2}]"));
-    EXPECT_EQ(d["checkFirst"]["oneList"], json::parse("[" + std::to_string(bob) + "," + std::to_string(ann) + "]"));
+    EXPECT_EQ(d["checkFirst"]["oneList"], json::parse("[" + std::to_string(ann) + "]"));
+    EXPECT_EQ(d["messages"][bob]["reason"]["list"], "words");
 }
 
 TEST_F(Report, FiltersTakeWhatSearchTakes) {

@@ -44,7 +44,7 @@ export function reason(pieces) {
     else {
       if (['blist', 'wlist', 'a-wlist'].includes(r.list)) t += ' ' + r.list + (r.by === 'from' ? ' from' : ' ' + r.address);
       if (r.list === 'named') t += ' ' + r.name + ' ' + r.address;
-      if (r.list === 'text') t += ' ' + r.name;
+      if (r.list === 'words') t += ' ' + r.name;
       if (r.body) t += ' body';
       if (r.match !== null) t += ' ' + r.match;
     }
