@@ -17,11 +17,13 @@ namespace store {
 
 // A copy last written less than this long ago may still grow: the plug-in writes a
 // message in one go, and appends to the copy of a stamp it hands out again.
-constexpr int64_t kCopySettleSeconds = 3;
+constexpr int64_t kCopySettleSeconds = 2;
 // How often a copy is looked at, a pause (StoreEnv::pause) between, before it is
-// called being written.
+// called being written: a copy the plug-in has just finished settles by the last look.
 constexpr int kCopyLooks = 3;
 constexpr unsigned kCopyLookPauseMilliseconds = 1000;
+static_assert((kCopyLooks - 1) * kCopyLookPauseMilliseconds >= kCopySettleSeconds * 1000,
+              "a copy written just before the first look must settle by the last");
 
 class LiveCopy {
 public:
