@@ -28,6 +28,7 @@ struct DirEntry {
 struct FileInfo {
     EntryKind kind = EntryKind::file;  // of the path itself: a link is a link
     uint64_t size = 0;
+    int64_t modified = 0;  // the last write, seconds since 1970 UTC; 0 when not known
 };
 
 // What makes two paths the same file or folder, whatever their text (short names,
@@ -44,6 +45,12 @@ public:
     virtual ~ReadableFile() = default;
     // Reads up to capacity bytes into buffer; *got 0 at the end of the file.
     virtual Status read(char* buffer, size_t capacity, size_t* got) = 0;
+    // The open file as it is now (its size and last write), for a reader that must tell
+    // whether another program is still writing it; false when that cannot be told.
+    virtual bool look(FileInfo* out) {
+        (void)out;
+        return false;
+    }
 };
 
 class WritableFile {

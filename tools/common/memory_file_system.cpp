@@ -66,6 +66,7 @@ struct MemoryFileSystem::Node {
     std::string bytes;   // a file's
     std::string target;  // a link's, absolute
     uint64_t index = 0;
+    int64_t modified = 0;
     std::map<std::string, std::shared_ptr<Node>> children;  // a folder's, by folded name
 };
 
@@ -91,7 +92,16 @@ public:
             bytes.copy(buffer, *got, position_);
             position_ += *got;
         }
+        const auto writer = fs_.onRead_.find(MemoryFileSystem::fold(path_));
+        if (writer != fs_.onRead_.end()) writer->second(++reads_);
         return Status();
+    }
+
+    bool look(FileInfo* out) override {
+        out->kind = EntryKind::file;
+        out->size = node_->bytes.size();
+        out->modified = node_->modified;
+        return true;
     }
 
 private:
@@ -99,6 +109,7 @@ private:
     std::string path_;
     std::shared_ptr<MemoryFileSystem::Node> node_;
     size_t position_ = 0;
+    int reads_ = 0;
 };
 
 class MemoryWritableFile final : public WritableFile {
@@ -340,6 +351,17 @@ void MemoryFileSystem::addAlias(const std::string& alias, const std::string& pat
     aliases_[fold(join(split(alias)))] = join(split(path));
 }
 
+void MemoryFileSystem::setModified(const std::string& path, int64_t seconds) {
+    Resolved r;
+    if (!resolve(path, true, &r).ok() || r.node == nullptr || r.node->kind != EntryKind::file)
+        throw std::logic_error("MemoryFileSystem: no file to stamp: " + path);
+    r.node->modified = seconds;
+}
+
+void MemoryFileSystem::onRead(const std::string& path, std::function<void(int reads)> whileRead) {
+    onRead_[fold(join(split(path)))] = std::move(whileRead);
+}
+
 bool MemoryFileSystem::exists(const std::string& path) const {
     Resolved r;
     return resolve(path, false, &r).ok() && r.node != nullptr;
@@ -398,6 +420,7 @@ Status MemoryFileSystem::info(const std::string& path, FileInfo* out) {
     if (r.node == nullptr) return osError("cannot look at", shown, kNotFound);
     out->kind = r.node->kind;
     out->size = r.node->kind == EntryKind::file ? r.node->bytes.size() : 0;
+    out->modified = r.node->kind == EntryKind::file ? r.node->modified : 0;
     return Status();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,6 +40,12 @@ public:
     void failOn(const std::string& operation, const std::string& path, uint32_t osCode);
     // A second name for the same folder or file (as an 8.3 short name is).
     void addAlias(const std::string& alias, const std::string& path);
+    // A file's last write (seconds since 1970 UTC; 0 unless set), as a reader's look()
+    // sees it; files made by createNew get 0 too.
+    void setModified(const std::string& path, int64_t seconds);
+    // Another writer at work: after every read of the file at path, whileRead is called
+    // with the number of reads so far (it may append, replace or stamp the file).
+    void onRead(const std::string& path, std::function<void(int reads)> whileRead);
 
     bool exists(const std::string& path) const;
     std::string contents(const std::string& path) const;  // a file's bytes
@@ -78,6 +85,7 @@ private:
     std::map<std::string, std::shared_ptr<Node>> drives_;  // by folded drive ("c:")
     std::map<std::string, std::string> aliases_;           // folded alias path -> path
     std::map<std::string, uint32_t> failures_;             // operation '|' folded path
+    std::map<std::string, std::function<void(int)>> onRead_;  // by folded full path
     std::string current_;
     uint64_t nextIndex_ = 1;
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct StoreEnv : tools::ToolEnv {
     size_t lineBound = tools::kDefaultLineBound;  // the longest log line read whole
     size_t chunkSize = 64u << 10;  // the read buffer of each file being read
     ReportBudget reportBudget{};   // tests make it small
+    // Waits before a copy the plug-in may be writing is looked at again (live_copy.h);
+    // none: looked at again at once.
+    std::function<void(unsigned milliseconds)> pause;
 };
 
 // args: the arguments after the program's name (UTF-8). Returns the exit code

@@ -117,23 +117,29 @@ bool Exporter::open() {
     return true;
 }
 
-Exporter::Result Exporter::exportCopy(const std::string& copyPath, const std::string& shown, const StoreStamp& stamp,
-                                      const WeekName& week) {
+Exporter::Result Exporter::exportCopy(const std::string& copyPath, uint64_t listedSize, const std::string& shown,
+                                      const StoreStamp& stamp, const WeekName& week) {
     if (!usable_) {
         ++failed;
         return Result::failed;
     }
-    std::unique_ptr<tools::ReadableFile> copy;
-    const tools::Status s = run_.env.fs.openRead(copyPath, &copy);
+    LiveCopy copy(run_);
+    bool writing = false;
+    const tools::Status s = copy.open(copyPath, listedSize, &writing);
     if (!s.ok()) {
         ++failed;
         run_.error(shown + " cannot be read: " + tools::describe(s, tools::Detail::cause) + "; not exported");
         return Result::failed;
     }
-    return mbox_ ? exportMbox(*copy, shown, stamp, week) : exportEml(*copy, shown, stamp);
+    if (writing) {
+        ++beingWritten;
+        run_.error("notice: " + shown + " is being written by the plug-in; not exported (run the export again)");
+        return Result::beingWritten;
+    }
+    return mbox_ ? exportMbox(copy, shown, stamp, week) : exportEml(copy, shown, stamp);
 }
 
-Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp) {
+Exporter::Result Exporter::exportEml(LiveCopy& copy, const std::string& shown, const StoreStamp& stamp) {
     tools::FileSystem& fs = run_.env.fs;
     const std::string base = formatStamp(stamp);
     // The first of <stamp>.eml.partial, <stamp>-2.eml.partial ... that is free.
@@ -152,15 +158,17 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
                    (s.ok() ? "every name is taken" : tools::describe(s, tools::Detail::cause)));
         return Result::failed;
     }
+    uint64_t bytes = 0;
     for (;;) {
         size_t got = 0;
-        s = copy.read(chunk_.data(), chunk_.size(), &got);
+        s = copy.file().read(chunk_.data(), chunk_.size(), &got);
         if (!s.ok()) {
             ++failed;
             dropPartial(run_, file, shown + " could not be read to its end: " + tools::describe(s, tools::Detail::cause) + "; not exported", "file");
             return Result::failed;
         }
         if (got == 0) break;
+        bytes += got;
         if (run_.stopRequested()) {
             dropPartial(run_, file, std::string(tools::kInterrupted) + " while exporting " + shown, "file");
             return Result::stopped;
@@ -172,6 +180,11 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
                         "file");
             return Result::failed;
         }
+    }
+    if (!copy.unchanged(bytes)) {
+        ++beingWritten;
+        dropPartial(run_, file, "notice: " + shown + " changed while it was read: the plug-in is writing it; not exported (run the export again)", "file");
+        return Result::beingWritten;
     }
     s = file.close();
     if (!s.ok()) {
@@ -198,7 +211,7 @@ Exporter::Result Exporter::exportEml(tools::ReadableFile& copy, const std::strin
     return Result::failed;
 }
 
-Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp,
+Exporter::Result Exporter::exportMbox(LiveCopy& copy, const std::string& shown, const StoreStamp& stamp,
                                       const WeekName& week) {
     BufferedWriter& out = *mboxWriter_;
     MboxMessage message(stamp, week, out);
@@ -207,7 +220,7 @@ Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::stri
     Result result = Result::exported;
     for (;;) {
         size_t got = 0;
-        const tools::Status s = copy.read(chunk_.data(), chunk_.size(), &got);
+        const tools::Status s = copy.file().read(chunk_.data(), chunk_.size(), &got);
         if (!s.ok()) {
             message.finish();
             ++failed;
@@ -219,6 +232,13 @@ Exporter::Result Exporter::exportMbox(tools::ReadableFile& copy, const std::stri
         }
         if (got == 0) {
             message.finish();
+            // Its bytes are in the mbox already: the message is named as not whole.
+            if (!copy.unchanged(bytes)) {
+                ++failed;
+                result = Result::failed;
+                run_.error(shown + " changed while it was read: the plug-in is writing it; message " +
+                           std::to_string(messages_) + " of the mbox is not whole (run the export again)");
+            }
             break;
         }
         bytes += got;

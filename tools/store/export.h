@@ -16,6 +16,7 @@
 
 #include "common/file_system.h"
 #include "common/partial_file.h"
+#include "store/live_copy.h"
 #include "store/run.h"
 #include "store/stamp.h"
 #include "store/writer.h"
@@ -42,29 +43,31 @@ std::string partialFate(tools::PartialFile& file, const char* what);
 
 class Exporter {
 public:
-    enum class Result { exported, failed, stopped };
+    // beingWritten: the plug-in is still writing the copy (live_copy.h); nothing of it
+    // is in the target, and a later export gets it.
+    enum class Result { exported, failed, beingWritten, stopped };
 
     explicit Exporter(Run& run) : run_(run) {}
 
     // Checks the target against the tree and makes ready to write; false (the reason
     // written, nothing made) when it is refused.
     bool open();
-    // One copy: copyPath to read, shown its place for messages.
-    Result exportCopy(const std::string& copyPath, const std::string& shown, const StoreStamp& stamp,
-                      const WeekName& week);
+    // One copy: copyPath to read, listedSize its size in the folder's listing, shown
+    // its place for messages.
+    Result exportCopy(const std::string& copyPath, uint64_t listedSize, const std::string& shown,
+                      const StoreStamp& stamp, const WeekName& week);
     // False once writing the mbox failed: nothing more can be exported.
     bool usable() const { return usable_; }
     // Ends the export: the mbox closed and given its name. False (reason written) when
     // that failed; the messages then say where the partial file is.
     bool finish();
 
-    uint64_t exported = 0, failed = 0;
+    uint64_t exported = 0, failed = 0, beingWritten = 0;
     std::string target;  // the mbox file or the .eml folder, absolute
 
 private:
-    Result exportEml(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp);
-    Result exportMbox(tools::ReadableFile& copy, const std::string& shown, const StoreStamp& stamp,
-                      const WeekName& week);
+    Result exportEml(LiveCopy& copy, const std::string& shown, const StoreStamp& stamp);
+    Result exportMbox(LiveCopy& copy, const std::string& shown, const StoreStamp& stamp, const WeekName& week);
 
     Run& run_;
     bool mbox_ = false;

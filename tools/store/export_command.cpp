@@ -30,9 +30,13 @@ private:
             run_.print(text_);
             return true;
         }
-        const Exporter::Result result = exporter_.exportCopy(copy->path, copy->shown, copy->stamp, row.week);
+        const Exporter::Result result =
+            exporter_.exportCopy(copy->path, copy->size, copy->shown, copy->stamp, row.week);
         if (result == Exporter::Result::stopped) return false;  // Ctrl-C mid-copy
-        appendTableRow(text_, row, result == Exporter::Result::exported ? "yes" : "FAIL");
+        appendTableRow(text_, row,
+                       result == Exporter::Result::exported       ? "yes"
+                       : result == Exporter::Result::beingWritten ? "busy"
+                                                                  : "FAIL");
         run_.print(text_);
         return true;
     }
@@ -58,9 +62,12 @@ int runExport(Run& run) {
                           counted(rows.matched, "matching message", "matching messages") + " to " + exporter.target;
     if (rows.noCopy > 0) summary += " (" + std::to_string(rows.noCopy) + " have no quarantine copy)";
     if (exporter.failed > 0) summary += "; " + std::to_string(exporter.failed) + " could not be exported";
+    if (exporter.beingWritten > 0)
+        summary += "; " + std::to_string(exporter.beingWritten) +
+                   " being written by the plug-in (busy) were left out: run the export again";
     if (!named) summary += "; the mbox was not completed";
     run.print(summary + "\n");
-    partial = partial || exporter.failed > 0 || !named;
+    partial = partial || exporter.failed > 0 || exporter.beingWritten > 0 || !named;
     if (walk.stopped) {
         run.interrupted("every copy listed as exported is complete; nothing is left half-written");
         return tools::kExitInterrupted;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win/clock.h"
 #include "common/win/tool_main.h"
 #include "store/commands.h"
 #include "common/win/charsets.h"
@@ -16,6 +17,7 @@ int main() {
     return tools::win::runToolMain("brindlow-store", [](const std::vector<std::string>& args, tools::ToolEnv& tool) {
         tools::win::WinCharsets charsets;
         store::StoreEnv env{tool, charsets};
+        env.pause = tools::win::pause;
         return store::runStore(args, env);
     });
 }

@@ -170,7 +170,7 @@ void appendCsvRow(std::string& out, const MessageRow& row) {
     for (const std::string* text : {&row.result, &row.from, &row.fullFrom, &row.to, &row.subject,
                                     &row.storedFullFrom, &row.storedSubject})
         field(*text, true);
-    field(row.hasCopy ? "yes" : "no", false);
+    field(!row.hasCopy ? "no" : row.copyBeingWritten ? "being written" : "yes", false);
     appendCsvField(out, statusName(row.status), false);
     out += '\n';
 }

@@ -38,6 +38,7 @@ struct MessageRow {
     StoreStamp stamp{};
     bool isSpam = false, isWhitelisted = false, auxFlag = false;
     bool hasCopy = false;
+    bool copyBeingWritten = false;  // the plug-in is still writing the copy (live_copy.h)
     LineStatus status = LineStatus::bad;
     bool haveTexts = false;  // false when the columns could not be told: the texts are empty
     // Readable UTF-8, not yet through safeText.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "store/found_rows.h"
+#include "store/live_copy.h"
 #include "store/run.h"
 #include "store/search.h"
 
@@ -15,16 +16,26 @@ class Printed final : public FoundRows {
 public:
     using FoundRows::FoundRows;
 
+    uint64_t beingWritten = 0;
+
 private:
-    bool found(const MessageRow& row, const CopyFile*) override {
+    bool found(const MessageRow& found, const CopyFile* copy) override {
+        const MessageRow* row = &found;
+        if (copy != nullptr && copyBeingWritten(run_, copy->path, copy->size)) {
+            ++beingWritten;
+            marked_ = found;
+            marked_.copyBeingWritten = true;
+            row = &marked_;
+        }
         text_.clear();
-        if (run_.options.csv) appendCsvRow(text_, row);
-        else appendTableRow(text_, row, row.hasCopy ? "yes" : "no");
+        if (run_.options.csv) appendCsvRow(text_, *row);
+        else appendTableRow(text_, *row, !row->hasCopy ? "no" : row->copyBeingWritten ? "busy" : "yes");
         run_.print(text_);
         return true;
     }
 
     std::string text_;
+    MessageRow marked_;
 };
 
 }  // namespace
@@ -47,6 +58,9 @@ int runSearch(Run& run) {
     Printed rows(run);
     const FindWalk walk = walkFound(run, weeks, rows);
     if (!run.options.csv) run.print(counted(rows.matched, "message", "messages") + "\n");
+    if (rows.beingWritten > 0)
+        run.error("notice: " + counted(rows.beingWritten, "copy is", "copies are") +
+                  " being written by the plug-in (COPY busy; search again to see them whole)");
     const bool partial = sayNotFound(run, walk, rows);
     if (walk.stopped) {
         run.interrupted("the messages above were found before the stop");

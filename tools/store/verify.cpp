@@ -147,8 +147,11 @@ void DirectoryCheck::judgeStamp(const ParsedLogLine& parsed, std::string_view te
                                  copyDue(settings_, parsed.isSpam, parsed.isWhitelisted, kind), kind});
 }
 
-void DirectoryCheck::copy(std::string_view name, const StoreStamp& stamp, uint64_t size) {
-    if (size == 0) findings_.report(Severity::damage, name, 0, "is an empty copy");
+void DirectoryCheck::copy(std::string_view name, const StoreStamp& stamp, uint64_t size, bool beingWritten) {
+    if (beingWritten)
+        findings_.report(Severity::notice, name, 0, "is being written by the plug-in: not judged whole or cut");
+    else if (size == 0)
+        findings_.report(Severity::damage, name, 0, "is an empty copy");
     if (!stampInWeek(stamp, week_)) {
         findings_.report(Severity::damage, name, 0,
                          "is named for a stamp that does not lie in week " + formatWeek(week_));

@@ -44,8 +44,9 @@ public:
     void beginLog(TreeEntry log, std::string_view name);
     void line(const tools::Line& line);
     void endLog();
-    // A copy, by its listed name, with its stamp and size in bytes.
-    void copy(std::string_view name, const StoreStamp& stamp, uint64_t size);
+    // A copy, by its listed name, with its stamp and size in bytes; beingWritten when
+    // the plug-in is still writing it (live_copy.h): a notice, and not judged empty.
+    void copy(std::string_view name, const StoreStamp& stamp, uint64_t size, bool beingWritten = false);
     // Matches copies and lines; call once, after every log and copy.
     void finish();
 

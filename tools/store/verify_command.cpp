@@ -8,6 +8,7 @@
 
 #include "common/safe_text.h"
 #include "common/tool_text.h"
+#include "store/live_copy.h"
 #include "store/run.h"
 #include "store/search.h"
 #include "store/tree.h"
@@ -126,7 +127,9 @@ public:
                 stopped = stopped || logStopped;
                 break;
             }
-            case TreeEntry::copy: check.copy(e.name, stamp, e.size); break;
+            case TreeEntry::copy:
+                check.copy(e.name, stamp, e.size, copyBeingWritten(run_, tools::joinPath(path, e.name), e.size));
+                break;
             case TreeEntry::outputDir: below.push_back(Below{e.name, length + 1}); break;
             case TreeEntry::foreign:
                 findings.report(Severity::damage, e.name, 0,

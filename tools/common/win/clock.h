@@ -11,6 +11,10 @@ namespace win {
 
 // Seconds since 1970-01-01 UTC by the system's clock (GetSystemTimeAsFileTime).
 int64_t secondsSince1970();
+// The same count for a FILETIME's 100 ns ticks since 1601 (a file's last write).
+int64_t secondsSince1970(uint64_t fileTimeTicks);
+// Waits milliseconds (Sleep): brindlow-store looking again at a copy being written.
+void pause(unsigned milliseconds);
 
 }  // namespace win
 }  // namespace tools

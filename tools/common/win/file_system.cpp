@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/win/clock.h"
 #include "common/win/detail.h"
 #include "common/win/system.h"
 #include "common/win/text.h"
@@ -161,6 +162,14 @@ public:
         *got = n;
         return Status();
     }
+    bool look(FileInfo* out) override {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(handle_.get(), &info)) return false;
+        out->kind = EntryKind::file;
+        out->size = joined(info.nFileSizeHigh, info.nFileSizeLow);
+        out->modified = secondsSince1970(joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+        return true;
+    }
 
 private:
     Handle handle_;
@@ -299,9 +308,10 @@ Status WinFileSystem::identity(const std::string& path, FileId* out) {
 }
 
 Status WinFileSystem::openRead(const std::string& path, std::unique_ptr<ReadableFile>* out) {
-    // Others may go on writing (the plug-in appends to its logs while a tool reads).
+    // Every sharing, so that no open of the plug-in's fails while a tool reads: it
+    // appends to its logs and copies, and a user may move or delete a week meanwhile.
     HANDLE h = CreateFileW(widenPath(path).c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();

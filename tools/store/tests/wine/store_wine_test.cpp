@@ -688,3 +688,57 @@ TEST_F(Store, PathLengthsAreJudgedAsThePluginMakesThem) {
 }
 
 }  // namespace
+
+// The plug-in at work on a copy while the tool reads the tree: a writer that holds the
+// copy open as the plug-in's "a+b" does (read and write sharing) and appends to it every
+// 200 ms. export leaves the copy out as busy, exit 3, and never keeps the writer from
+// its file; once the writer is done, the next export takes every copy whole.
+struct SlowWriter {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    volatile LONG stop = 0;
+    volatile LONG failedWrites = 0;
+};
+
+DWORD WINAPI appendSlowly(void* argument) {
+    SlowWriter& w = *static_cast<SlowWriter*>(argument);
+    const std::string piece(4000, 'z');
+    while (InterlockedCompareExchange(&w.stop, 0, 0) == 0) {
+        DWORD wrote = 0;
+        if (!WriteFile(w.file, piece.data(), static_cast<DWORD>(piece.size()), &wrote, nullptr))
+            InterlockedIncrement(&w.failedWrites);
+        Sleep(200);
+    }
+    return 0;
+}
+
+TEST_F(Store, ExportLeavesOutACopyThePluginIsWriting) {
+    std::string dir = makeConfig("live", kFlat);
+    const std::string period = record(dir);
+    std::vector<std::string> copies;
+    for (const std::string& name : wintest::listTree(dir + period))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) copies.push_back(name);
+    ASSERT_EQ(copies.size(), 3u);
+    const std::string live = dir + period + "\\" + copies[1];
+
+    SlowWriter writer;
+    writer.file = CreateFileA(live.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer.file, INVALID_HANDLE_VALUE);
+    HANDLE thread = CreateThread(nullptr, 0, appendSlowly, &writer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ToolRun r = store({"export", dir, "--spam", "--eml", folder + "busy\\"});
+    InterlockedExchange(&writer.stop, 1);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(writer.file);
+    EXPECT_EQ(writer.failedWrites, 0) << "the tool kept the writer from its file";
+    EXPECT_EQ(r.exitCode, 3u) << show(r);
+    EXPECT_TRUE(has(r.out, "exported 2 of 3 matching messages")) << show(r);
+    EXPECT_TRUE(has(r.out, "1 being written by the plug-in (busy) were left out: run the export again")) << show(r);
+    EXPECT_EQ(wintest::listTree(folder + "busy\\").size(), 2u) << show(r);
+
+    Sleep(2500);  // the writer is done: the copy settles
+    ToolRun again = store({"export", dir, "--spam", "--eml", folder + "again\\"});
+    EXPECT_EQ(again.exitCode, 0u) << show(again);
+    EXPECT_TRUE(has(again.out, "exported 3 of 3 matching messages")) << show(again);
+}
