@@ -78,7 +78,7 @@ void scanFolder(tools::FileSystem& fs, const std::string& path, const std::strin
     if (!fs.list(path, &entries).ok()) return;
     const size_t suffix = sizeof kQuarantineSuffix - 1;
     for (const tools::DirEntry& e : entries) {
-        const std::string full = tools::joinPath(path, e.name), shown = where + "\\" + e.name;
+        const std::string full = tools::joinPath(path, e.name), shown = where + "\\" + tools::safeText(e.name);
         if (e.kind == tools::EntryKind::directory) {
             if (depth < kDeepestBelowWeek) scanFolder(fs, full, shown, year, depth + 1, newest);
         } else if (e.kind == tools::EntryKind::file) {
@@ -168,7 +168,7 @@ Status findNewestStamp(tools::FileSystem& fs, const std::string& config, int64_t
         if (e.kind != tools::EntryKind::directory || !readPeriodName(e.name, week) ||
             week.year * 100 + week.week < fromKey)
             continue;
-        scanFolder(fs, tools::joinPath(config, e.name), e.name, week.year, 0, out);
+        scanFolder(fs, tools::joinPath(config, e.name), tools::safeText(e.name), week.year, 0, out);
     }
     return Status();
 }
@@ -188,7 +188,7 @@ StampGuard::Start StampGuard::start(bool liveFolder, std::string* reason) {
         return Start::refused;
     }
     if (!newest) return Start::go;
-    const std::string where = config_ + tools::safeText(newest->where);
+    const std::string where = config_ + newest->where;
     if (newest->second > now + kStampAheadAllowed) {
         *reason = "the newest record, " + tools::safeText(newest->text) + " in " + where + ", is " +
                   std::to_string(newest->second - now) +

@@ -28,7 +28,7 @@ struct TreeStamp {
     int64_t second = 0;
     uint32_t sequence = 0;
     std::string text;
-    std::string where;  // "202610\260302-14250100.txt", "202610\spamlog.log"
+    std::string where;  // "202610\260302-14250100.txt": each name through tools::safeText
 };
 
 // <0, 0, >0 as a is before, the same as, or after b.
