@@ -63,19 +63,19 @@ TEST_F(Guard, TheNewestStampIsReadFromCopiesAndLogLinesOfTheWeeksFromAMinuteAgo)
     struct Row {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
-        const char* want;  // the newest stamp's text, "" for none
+        std::string want;  // the newest stamp's text, "" for none
     };
     const std::string s0 = stampOf(kNow - 5, 0), s3 = stampOf(kNow - 5, 3), s100 = stampOf(kNow - 5, 100);
     const std::string line = " S-i blist from                 <a@b>\r\n";
     const Row rows[] = {
-        {"a copy", {{week + s0 + ".txt", "m"}}, s0.c_str()},
-        {"a copy in a user folder", {{week + "pop.example.org\\reader\\" + s3 + ".TXT", "m"}}, s3.c_str()},
+        {"a copy", {{week + s0 + ".txt", "m"}}, s0},
+        {"a copy in a user folder", {{week + "pop.example.org\\reader\\" + s3 + ".TXT", "m"}}, s3},
         {"too deep for the plug-in", {{week + "a\\b\\c\\" + s3 + ".txt", "m"}}, ""},
         {"sequences as numbers", {{week + s100 + ".txt", "m"}, {week + stampOf(kNow - 5, 99) + ".txt", "m"}},
-         s100.c_str()},
-        {"a log line", {{week + "maillog.log", s0 + line + s3 + line}}, s3.c_str()},
+         s100},
+        {"a log line", {{week + "maillog.log", s0 + line + s3 + line}}, s3},
         {"a log line's stamp before a later second", {{week + "spamlog.log", stampOf(kNow - 9, 5) + line}},
-         stampOf(kNow - 9, 5).c_str()},
+         stampOf(kNow - 9, 5)},
         {"no stamp in another log's name", {{week + "other.log", s3 + line}}, ""},
         {"a name that is no stamp", {{week + s0 + "x.txt", "m"}, {week + "2603021425.txt", "m"}}, ""},
         {"a stamp of another year than its folder's", {{week + "990302-14245503.txt", "m"}}, ""},
