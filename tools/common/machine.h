@@ -18,6 +18,13 @@
 namespace brindlow {
 namespace tools {
 
+// A process: its id and its start (the system's own count, compared and never shown).
+struct ProcessName {
+    uint32_t id = 0;
+    uint64_t started = 0;
+    bool operator==(const ProcessName& o) const { return id == o.id && started == o.started; }
+};
+
 class Machine {
 public:
     virtual ~Machine() = default;
@@ -41,6 +48,15 @@ public:
     virtual std::unique_ptr<Os> settingsOs(const std::string& modulePath) = 0;
     // Seconds since 1970-01-01 00:00:00 UTC.
     virtual int64_t now() = 0;
+    // Waits about that long (brindlow-replay, for the clock to pass a stamp's second).
+    virtual void sleepMilliseconds(unsigned milliseconds) = 0;
+    // This process: its id and when it started, which together name it among all
+    // processes past and present (an id alone is given again once its process ends).
+    virtual ProcessName thisProcess() = 0;
+    // Whether the process named still runs: false when no process has its id, or the
+    // one that has it started at another time or has ended. A process that the system
+    // will not let this one look at counts as running.
+    virtual bool processRunning(const ProcessName& process) = 0;
 };
 
 // The brindlow.dll a tool uses when none is named: the one beside the program.

@@ -69,6 +69,21 @@ std::string MemoryMachine::utf8FromAnsi(std::string_view ansi) {
     return out;
 }
 
+void MemoryMachine::sleepMilliseconds(unsigned milliseconds) {
+    sleeps.push_back(milliseconds);
+    const uint64_t total = uint64_t{clockMilliseconds} + milliseconds;
+    clock += static_cast<int64_t>(total / 1000);
+    clockMilliseconds = static_cast<unsigned>(total % 1000);
+    if (onSleep) onSleep();
+}
+
+bool MemoryMachine::processRunning(const ProcessName& process) {
+    if (process == self) return true;
+    for (const ProcessName& p : running)
+        if (p == process) return true;
+    return false;
+}
+
 std::unique_ptr<Os> MemoryMachine::settingsOs(const std::string& modulePath) {
     settingsModules.push_back(modulePath);
     auto os = std::make_unique<MemorySettingsOs>(*this, fs_);

@@ -6,6 +6,7 @@
 // library for the tests (it links the core's fake), never into a tool.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,10 +28,19 @@ public:
     unsigned ansiCodePage() override { return 28591; }
     std::unique_ptr<Os> settingsOs(const std::string& modulePath) override;
     int64_t now() override { return clock; }
+    // Moves the clock on, whole seconds as the milliseconds add up; each wait is kept.
+    void sleepMilliseconds(unsigned milliseconds) override;
+    ProcessName thisProcess() override { return self; }
+    bool processRunning(const ProcessName& process) override;
 
     std::string program = "C:\\tools\\brindlow-tool.exe";
     std::map<std::string, std::string> versions;  // a file's version record, by path
     int64_t clock = 0;
+    unsigned clockMilliseconds = 0;         // within clock's second
+    std::vector<unsigned> sleeps;           // every wait, in order
+    std::function<void()> onSleep;          // called after each wait, when set
+    ProcessName self{4242, 1000};
+    std::vector<ProcessName> running;       // the other processes that run
     std::vector<std::string> versionsAsked;    // every fileVersion asked for, in order
     std::vector<std::string> settingsModules;  // the module of every settingsOs, in order
 

@@ -46,6 +46,10 @@ std::vector<tools::OptionDecl> makeDecls() {
         {"progress", 0, ArgKind::none, "",
          "show the progress bar (default: when more than 24 messages go to a console)", false},
         {"no-progress", 0, ArgKind::none, "", "never show the progress bar", false},
+        {"live-folder", 0, ArgKind::none, "",
+         "replay even when the tree holds records of the last minute that no replay wrote\n"
+         "(Korvane writing there): messages may then share a quarantine copy",
+         false},
     };
     for (const FieldName& f : kFieldNames) {
         tools::OptionDecl decl;
@@ -102,6 +106,7 @@ bool parseReplayOptions(const std::vector<std::string>& args, Options* out, std:
         *error = "options --progress and --no-progress contradict each other";
         return false;
     }
+    out->liveFolder = parsed.has("live-folder");
     if (parsed.has("progress")) out->progress = 1;
     if (parsed.has("no-progress")) out->progress = 0;
     for (const FieldName& f : kFieldNames) {

@@ -25,6 +25,7 @@ struct Options {
     std::string dll;
     std::string korvaneVersion = "1.07";
     int threads = 1;
+    bool liveFolder = false;  // replay into a folder that others write too
     int progress = -1;  // -1: decide by the count and the console; 0 off; 1 on
     Classification base;
     std::vector<std::string> inputs;

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "common/exit_codes.h"
 #include "replay/manifest.h"
 #include "replay/options.h"
+#include "replay/stamp_guard.h"
 #include "common/safe_text.h"
 #include "common/text/ascii.h"
 #include "common/tool_text.h"
@@ -108,6 +110,17 @@ public:
         if (jobs_.empty())
             return refuse(skippedInputs_ == 0 ? "no messages: the manifest's list is empty"
                                               : "no messages left: every file found was skipped");
+
+        // The run's start: one replay at a time, none beside Korvane, and the clock past
+        // every stamp there (stamp_guard.h). The lock stands before the first snapshot,
+        // so that the summary never counts it.
+        guard_.emplace(s_, config_);
+        std::string reason;
+        switch (guard_->start(options_.liveFolder, &reason)) {
+            case StampGuard::Start::go: break;
+            case StampGuard::Start::refused: return refuse(reason);
+            case StampGuard::Start::stopped: return interruptedEarly();
+        }
 
         TreeWalk before;
         Status walked = walkTree(s_.fs, config_, &before);
@@ -360,6 +373,9 @@ private:
         printNewBoxes();
         const size_t boxesSeen = boxesShown_;
         host.unload();
+        // The hand-over's end: the newest stamp now is this replay's, kept when the lock
+        // goes (after the summary's snapshot, which therefore never counts it).
+        guard_->handedOver();
 
         TreeWalk after;
         Status walked = walkTree(s_.fs, config_, &after);
@@ -414,6 +430,7 @@ private:
 
     ReplayEnv& s_;
     tools::Console& console_;
+    std::optional<StampGuard> guard_;  // released when the run goes, at every exit
     Options options_;
     std::string config_;
     std::vector<Source> sources_;

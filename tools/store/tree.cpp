@@ -6,6 +6,7 @@
 
 #include "common/text/ascii.h"
 #include "config/settings.h"
+#include "replay/replay_files.h"
 
 namespace brindlow {
 namespace store {
@@ -37,7 +38,9 @@ TopEntry classifyTopEntry(std::string_view name, bool isDirectory, WeekName* wee
         if (week != nullptr) *week = w;
         return TopEntry::week;
     }
-    if (!isDirectory && equalsFolded(name, kSettingsFileName)) return TopEntry::settingsFile;
+    // brindlow-replay's lock and last stamp belong to the folder as the settings do.
+    if (!isDirectory && (equalsFolded(name, kSettingsFileName) || replay::isReplayFileName(name)))
+        return TopEntry::settingsFile;
     return TopEntry::other;
 }
 

@@ -14,9 +14,9 @@ namespace detail {
 // GetFullPathNameW of path into *out, however long; 0, or the error code.
 uint32_t fullPathName(const std::wstring& path, std::wstring* out);
 
-// widenPath with the prefix used past limit characters: CreateDirectoryW takes only
-// 247 without it (room is kept for an 8.3 name), the other calls 259.
-std::wstring widenPathWithin(const std::string& utf8Path, size_t limit);
+// The absolute form of path, as fullPathName makes it, except that the last name is
+// kept as it is, never taken for a device: 0, or the error code.
+uint32_t absolutePath(const std::wstring& path, std::wstring* out);
 
 }  // namespace detail
 }  // namespace win

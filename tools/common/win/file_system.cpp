@@ -22,8 +22,6 @@ namespace win {
 
 namespace {
 
-// CreateDirectoryW takes 12 characters fewer than the other calls without "\\?\".
-constexpr size_t kDirectoryPathLimit = MAX_PATH - 13;
 // One ReadFile or WriteFile call moves at most this much.
 constexpr DWORD kMaxTransfer = 1u << 30;
 // Bytes a new file gathers before they go to WriteFile: a copy is written in many
@@ -377,7 +375,7 @@ Status WinFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 Status WinFileSystem::makeDirectory(const std::string& path) {
-    const std::wstring wide = detail::widenPathWithin(entryPath(path), kDirectoryPathLimit);
+    const std::wstring wide = widenPath(entryPath(path));
     if (!CreateDirectoryW(wide.c_str(), nullptr)) {
         const DWORD code = GetLastError();
         return osError("cannot make the folder", path, code);
@@ -387,7 +385,7 @@ Status WinFileSystem::makeDirectory(const std::string& path) {
 
 Status WinFileSystem::fullPath(const std::string& path, std::string* out) {
     std::wstring full;
-    if (const uint32_t code = detail::fullPathName(widen(path), &full))
+    if (const uint32_t code = detail::absolutePath(widen(path), &full))
         return osError("cannot make a full path of", path, code);
     *out = narrow(full);
     return Status();

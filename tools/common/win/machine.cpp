@@ -33,6 +33,30 @@ std::unique_ptr<Os> WinMachine::settingsOs(const std::string& modulePath) {
 
 int64_t WinMachine::now() { return secondsSince1970(); }
 
+void WinMachine::sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+
+namespace {
+
+uint64_t startOf(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+ProcessName WinMachine::thisProcess() { return {GetCurrentProcessId(), startOf(GetCurrentProcess())}; }
+
+bool WinMachine::processRunning(const ProcessName& process) {
+    // PROCESS_QUERY_INFORMATION, not the limited right: that one came with Vista.
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, process.id);
+    if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's
+    // A handle keeps an ended process's id from being given again: ended is ended.
+    const bool running = startOf(h) == process.started && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return running;
+}
+
 }  // namespace win
 }  // namespace tools
 }  // namespace brindlow

@@ -1,6 +1,7 @@
 // The Machine of a Windows tool: its own path from GetModuleFileNameW, version records
 // read with GetFileVersionInfoW, the ANSI code page of GetACP, the plug-in's settings
-// code over SettingsOs, and the system's clock.
+// code over SettingsOs, the system's clock, Sleep, and processes by OpenProcess and
+// GetProcessTimes.
 #pragma once
 
 #include "common/machine.h"
@@ -18,6 +19,9 @@ public:
     unsigned ansiCodePage() override;
     std::unique_ptr<Os> settingsOs(const std::string& modulePath) override;
     int64_t now() override;
+    void sleepMilliseconds(unsigned milliseconds) override;
+    ProcessName thisProcess() override;
+    bool processRunning(const ProcessName& process) override;
 };
 
 }  // namespace win

@@ -88,26 +88,41 @@ uint32_t fullPathName(const std::wstring& path, std::wstring* out) {
     }
 }
 
-std::wstring widenPathWithin(const std::string& utf8Path, size_t limit) {
+uint32_t absolutePath(const std::wstring& path, std::wstring* out) {
+    // GetFullPathNameW takes a device name in the last component ("aux.eml", "C:\m\com1.eml",
+    // "nul") for the device itself ("\\.\aux"), as DOS did, and only there: the folder
+    // part goes through the call, and the last name is added to it as it is.
+    size_t cut = path.size();
+    while (cut > 0 && !isSeparator(path[cut - 1])) --cut;
+    if (cut == 0 && path.size() >= 2 && path[1] == L':') cut = 2;  // "C:name"
+    const std::wstring last = path.substr(cut);
+    if (last.empty() || last == L"." || last == L"..") return fullPathName(path, out);
+    std::wstring folder;
+    if (const uint32_t code = fullPathName(cut == 0 ? std::wstring(L".") : path.substr(0, cut), &folder))
+        return code;
+    if (!isSeparator(folder.back())) folder += L'\\';
+    *out = folder + last;
+    return 0;
+}
+
+}  // namespace detail
+
+std::wstring widenPath(const std::string& utf8Path) {
     std::wstring path = widen(utf8Path);
     // Already in the form that no call rewrites ("\\?\") or a device ("\\.\").
     if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) &&
         (path[2] == L'?' || path[2] == L'.') && isSeparator(path[3]))
         return path;
     std::wstring full;
-    if (fullPathName(path, &full) != 0) return path;  // the call made with it reports it
-    if (full.size() <= limit) return full;
+    if (detail::absolutePath(path, &full) != 0) return path;  // the call made with it reports it
+    // Every path gets the prefix, whatever its length: without it a name such as
+    // "aux.eml" or "com1.eml" opens a device, and with it every call takes 32767
+    // characters. The system then rewrites nothing, so the separators are made its own.
     for (wchar_t& c : full)
         if (c == L'/') c = L'\\';
     if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\')
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
-}
-
-}  // namespace detail
-
-std::wstring widenPath(const std::string& utf8Path) {
-    return detail::widenPathWithin(utf8Path, MAX_PATH - 1);
 }
 
 std::optional<std::string> ansiNameForPlugin(const std::string& utf8) {

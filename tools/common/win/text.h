@@ -13,8 +13,9 @@ namespace win {
 std::wstring widen(std::string_view utf8);   // invalid bytes become U+FFFD
 std::string narrow(std::wstring_view utf16); // lone surrogates become U+FFFD
 
-// A path for a W file call: absolute and with the "\\?\" prefix (or "\\?\UNC\") when
-// its absolute form is longer than 259 characters, as it is otherwise.
+// A path for a W file call: absolute and with the "\\?\" prefix (or "\\?\UNC\"), so that
+// any name a folder can hold is that file, a device's name too ("aux.eml"), at any
+// length. Not for LoadLibrary, which takes the plain path.
 std::wstring widenPath(const std::string& utf8Path);
 
 // The plug-in names its files with the ANSI code page's bytes (it runs inside Korvane,

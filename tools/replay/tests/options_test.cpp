@@ -51,7 +51,7 @@ TEST(ReplayOptions, EveryOptionIsRead) {
     std::string error;
     ASSERT_TRUE(parseReplayOptions({"--config", "cfg", "--manifest=m.json", "--dll", "x\\brindlow.dll",
                                     "--korvane-version", "1.10", "--threads", "8", "--no-progress",
-                                    "--match-kind", "4", "--match-text", "casino", "--list-type", "7",
+                                    "--live-folder", "--match-kind", "4", "--match-text", "casino", "--list-type", "7",
                                     "--list-text", "a list", "--address", "192.0.2.1", "--server", "mx",
                                     "--user", "me@example.org", "in"},
                                    &options, &error))
@@ -62,6 +62,7 @@ TEST(ReplayOptions, EveryOptionIsRead) {
     EXPECT_EQ(options.korvaneVersion, "1.10");
     EXPECT_EQ(options.threads, 8);
     EXPECT_EQ(options.progress, 0);
+    EXPECT_TRUE(options.liveFolder);
     EXPECT_EQ(options.base.matchKind, 4);
     EXPECT_EQ(options.base.matchText, "casino");
     EXPECT_EQ(options.base.listType, 7);

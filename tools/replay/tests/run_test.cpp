@@ -56,6 +56,7 @@ public:
                                  "another process.");
         // One at a time: the in-memory file system is not for several threads.
         std::lock_guard<std::mutex> guard(mutex_);
+        if (fs_.exists(config_ + "brindlow-replay.lock")) ++underLock;
         std::unique_ptr<tools::ReadableFile> file;
         Status s = testing::openAt(fs_, m.path, m.span.start, &file);
         if (!s.ok()) return s;
@@ -88,6 +89,7 @@ public:
     bool loadFails = false, refuseVersion = false, writeLog = true;
     int32_t configId = 7;
     size_t stopAfter = 0;
+    size_t underLock = 0;  // messages handed over while replay's lock stood
     std::string failOn;  // a path whose message cannot be read when its turn comes
     std::vector<Box> boxList;
     std::vector<std::string> calls, messages;
@@ -160,6 +162,25 @@ TEST_F(Replay, AManifestAndInputsAreHandedOverInOrder) {
     EXPECT_TRUE(contains(console.outText, "output directories:\n  C:\\cfg\\202610\n")) << console.outText;
     EXPECT_TRUE(contains(console.outText, "warning boxes pressed: 0\n"));
     EXPECT_EQ(console.errText, "");
+}
+
+TEST_F(Replay, TheLockStandsForTheHandOverAndNoSummaryCountsIt) {
+    fs.addFile("C:\\mail\\a.eml", "Subject: a\r\n\r\nbody a\r\n");
+    EXPECT_EQ(run({"--config", "C:\\cfg", "C:\\mail\\a.eml", "C:\\mail\\a.eml"}), tools::kExitOk) << console.errText;
+    EXPECT_EQ(host.underLock, 2u);
+    EXPECT_FALSE(fs.exists("C:\\cfg\\brindlow-replay.lock"));
+    EXPECT_FALSE(contains(console.outText, "other files written")) << console.outText;
+
+    // A replay that another one's lock keeps out loads nothing.
+    fs.addFile("C:\\cfg\\brindlow-replay.lock", "brindlow-replay.lock\nprocess 8 9\nstarted then\n");
+    machine.running.push_back({8, 9});
+    host.calls.clear();
+    console.errText.clear();
+    EXPECT_EQ(run({"--config", "C:\\cfg", "C:\\mail\\a.eml"}), tools::kExitProblems);
+    EXPECT_TRUE(contains(console.errText, "another brindlow-replay (process 8, started then) is replaying into C:\\cfg\\"))
+        << console.errText;
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(fs.exists("C:\\cfg\\brindlow-replay.lock")) << "another's lock stays";
 }
 
 struct RefusedRow {

@@ -297,6 +297,11 @@ TEST(TreeNames, EachDepthTakesWhatThePluginWrites) {
     EXPECT_EQ(classifyTopEntry("200315", false, &w), TopEntry::other) << "a file where a week should be";
     EXPECT_EQ(classifyTopEntry("200399", true, &w), TopEntry::other);
     EXPECT_EQ(classifyTopEntry("Config.dat", false, &w), TopEntry::settingsFile);
+    EXPECT_EQ(classifyTopEntry("brindlow-replay.lock", false, &w), TopEntry::settingsFile) << "replay's own";
+    EXPECT_EQ(classifyTopEntry("brindlow-replay.last", false, &w), TopEntry::settingsFile) << "replay's own";
+    EXPECT_EQ(classifyTopEntry("brindlow-replay.lock.88.partial", false, &w), TopEntry::settingsFile);
+    EXPECT_EQ(classifyTopEntry("brindlow-replay.", false, &w), TopEntry::other);
+    EXPECT_EQ(classifyTopEntry("brindlow-replay.lock", true, &w), TopEntry::other) << "a folder";
 }
 
 }  // namespace

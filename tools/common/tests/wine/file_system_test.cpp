@@ -1,12 +1,14 @@
 // The machine's file system under Wine, with real awkward files: names outside the
 // ANSI code page, paths past 260 characters, link loops (made from Linux by
 // test/make_links.sh, since Wine's CreateSymbolicLinkW makes nothing), files another
-// handle holds open without sharing, and 8.3 short names.
+// handle holds open without sharing, 8.3 short names, and files named as DOS devices
+// ("aux.eml", also made from Linux).
 #include "common/win/file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "support/win/win_test_support.h"
@@ -449,3 +451,69 @@ TEST_F(WinFileSystemLinks, RenamingAFolderLinkNeverMovesItsTarget) {
 }
 
 }  // namespace
+
+// Runs body on a thread of its own and waits at most ms for it: a name taken for a
+// device (COM1, AUX) may block a read for ever. False when it did not finish in time.
+bool finishesWithin(DWORD ms, const std::function<void()>& body) {
+    struct Call {
+        static DWORD WINAPI run(void* p) {
+            (*static_cast<const std::function<void()>*>(p))();
+            return 0;
+        }
+    };
+    HANDLE thread = CreateThread(nullptr, 0, &Call::run, const_cast<std::function<void()>*>(&body), 0, nullptr);
+    if (thread == nullptr) return false;
+    const bool done = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
+    if (!done) TerminateThread(thread, 1);  // the test has failed; the process ends soon
+    CloseHandle(thread);
+    return done;
+}
+
+TEST_F(WinFileSystemLinks, FilesNamedAsDevicesAreTheFiles) {
+    const std::string folder = at("devices");
+    std::vector<DirEntry> entries;
+    ASSERT_TRUE(fs.list(folder, &entries));
+    EXPECT_EQ(names(entries), std::vector<std::string>({"aux.eml", "aux.json", "com1.eml", "con.eml", "nul.eml"}));
+    for (const char* name : {"aux.eml", "com1.eml", "nul.eml", "con.eml", "aux.json"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "\\" + name, want = std::string("file ") + name + "\r\n";
+        std::string full;
+        ASSERT_TRUE(fs.fullPath(path, &full));
+        EXPECT_EQ(full, path) << "not the device's \\\\.\\ name";
+        FileInfo info;
+        ASSERT_TRUE(fs.info(path, &info));
+        EXPECT_EQ(info.kind, EntryKind::file);
+        EXPECT_EQ(info.size, want.size());
+        std::string bytes;
+        Status read;
+        ASSERT_TRUE(finishesWithin(10000, [&] { read = readAll(fs, path, &bytes); })) << "a read that blocks: a device";
+        ASSERT_TRUE(read) << read.message() << " " << read.osText();
+        EXPECT_EQ(bytes, want);
+        // Relative to the current folder, as a user types it.
+        const std::wstring previous = [] {
+            std::wstring cwd(32768, L'\0');
+            cwd.resize(GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), &cwd[0]));
+            return cwd;
+        }();
+        ASSERT_TRUE(SetCurrentDirectoryW(widen(folder).c_str()));
+        EXPECT_TRUE(fs.info(name, &info));
+        EXPECT_TRUE(fs.fullPath(name, &full));
+        SetCurrentDirectoryW(previous.c_str());
+        EXPECT_EQ(full, path);
+    }
+    // Made, renamed and removed as files too, and one that is missing is missing.
+    const std::string made = folder + "\\prn.txt", moved = folder + "\\lpt1.txt";
+    std::unique_ptr<WritableFile> file;
+    ASSERT_TRUE(fs.createNew(made, &file));
+    ASSERT_TRUE(file->write("printed"));
+    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(fs.rename(made, moved));
+    std::string bytes;
+    ASSERT_TRUE(readAll(fs, moved, &bytes));
+    EXPECT_EQ(bytes, "printed");
+    ASSERT_TRUE(fs.remove(moved));
+    FileInfo info;
+    Status missing = fs.info(folder + "\\none\\con.eml", &info);
+    EXPECT_TRUE(missing.isNotFound()) << missing.message() << " " << missing.osText();
+    EXPECT_TRUE(fs.info(folder + "\\nul.txt", &info).isNotFound());
+}

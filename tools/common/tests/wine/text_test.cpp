@@ -53,20 +53,26 @@ TEST(WinText, NarrowEncodesUtf16AndReplacesLoneSurrogates) {
     for (const Conversion& c : cases) EXPECT_EQ(narrow(c.utf16), c.utf8) << c.what;
 }
 
-TEST(WinText, WidenPathIsAbsoluteAndPrefixedOnlyPastTheLimit) {
+TEST(WinText, WidenPathIsAbsoluteAndPrefixedAtEveryLength) {
     std::wstring cwd(32768, L'\0');
     cwd.resize(GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), &cwd[0]));
     if (cwd.back() == L'\\') cwd.pop_back();
     // "C:\" and a name that brings the whole to exactly n characters.
     auto ofLength = [](size_t n) { return "C:\\" + std::string(n - 3, 'x'); };
 
-    EXPECT_EQ(widenPath("C:\\short\\name.txt"), L"C:\\short\\name.txt");
-    EXPECT_EQ(widenPath("C:/short/name.txt"), L"C:\\short\\name.txt");
-    EXPECT_EQ(widenPath("C:\\a\\..\\b\\.\\c"), L"C:\\b\\c");
-    EXPECT_EQ(widenPath("rel\\name"), cwd + L"\\rel\\name");
-    EXPECT_EQ(widenPath("C:\\\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0"), L"C:\\\u041F\u043E\u0447\u0442\u0430");
+    EXPECT_EQ(widenPath("C:\\short\\name.txt"), L"\\\\?\\C:\\short\\name.txt");
+    EXPECT_EQ(widenPath("C:/short/name.txt"), L"\\\\?\\C:\\short\\name.txt");
+    EXPECT_EQ(widenPath("C:\\a\\..\\b\\.\\c"), L"\\\\?\\C:\\b\\c");
+    EXPECT_EQ(widenPath("rel\\name"), L"\\\\?\\" + cwd + L"\\rel\\name");
+    EXPECT_EQ(widenPath("C:\\\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0"), L"\\\\?\\C:\\\u041F\u043E\u0447\u0442\u0430");
+    // A device's name is the file of that name in its folder, never "\\.\aux".
+    EXPECT_EQ(widenPath("C:\\mail\\aux.eml"), L"\\\\?\\C:\\mail\\aux.eml");
+    EXPECT_EQ(widenPath("C:\\mail\\con"), L"\\\\?\\C:\\mail\\con");
+    EXPECT_EQ(widenPath("com1.eml"), L"\\\\?\\" + cwd + L"\\com1.eml");
+    EXPECT_EQ(widenPath("C:\\a\\..\\nul.eml"), L"\\\\?\\C:\\nul.eml");
+    EXPECT_EQ(widenPath("C:\\mail\\."), L"\\\\?\\C:\\mail");
 
-    EXPECT_EQ(widenPath(ofLength(259)), widen(ofLength(259)));
+    EXPECT_EQ(widenPath(ofLength(259)), L"\\\\?\\" + widen(ofLength(259)));
     EXPECT_EQ(widenPath(ofLength(260)), L"\\\\?\\" + widen(ofLength(260)));
     // The prefixed form is taken literally by the system: no "/", no "..", no ".".
     const std::string longName(300, 'y');

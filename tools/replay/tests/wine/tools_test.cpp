@@ -111,12 +111,13 @@ protected:
         args.insert(args.begin(), {"--dll", wintest::dllUnderTest()});
         return runTool(replay, args, scratch, timeoutMs);
     }
-    // The files below a configuration directory other than its settings, all in one
-    // period directory; period gets its name.
+    // The files below a configuration directory other than its settings and replay's own
+    // (its lock and last stamp), all in one period directory; period gets its name.
     std::vector<std::string> writtenFiles(const std::string& config, std::string* period) {
         std::vector<std::string> files;
         for (const std::string& name : wintest::listTree(config))
-            if (name.back() != '\\' && name != "config.dat") files.push_back(name);
+            if (name.back() != '\\' && name != "config.dat" && name.rfind("brindlow-replay.", 0) != 0)
+                files.push_back(name);
         *period = files.empty() ? std::string() : files[0].substr(0, files[0].find('\\'));
         return files;
     }
@@ -569,6 +570,93 @@ TEST_F(Tools, CheckReadsTheDefaultFileTheDllWouldRead) {
             EXPECT_TRUE(contains(run.out, "settings file: " + row.file + "\n")) << run.out;
         EXPECT_EQ(settingRow(run.out, row.key), row.row) << run.out;
     }
+}
+
+// Made by tools/replay/tests/wine/make_links.sh from Linux: files named as DOS devices.
+TEST_F(Tools, FilesNamedAsDevicesAreReplayedAsTheFilesTheyAre) {
+    const char* links = std::getenv("BRINDLOW_TOOLS_LINKS");
+    ASSERT_NE(links, nullptr) << "BRINDLOW_TOOLS_LINKS must name the folder make_links.sh made";
+    const std::string devices = wintest::windowsPath(links) + "\\devices\\";
+    std::string config = makeDir("config");
+    put(config + "config.dat", "LOG_NON_SPAM\nQUARANTINE_NON_SPAM\n");
+    // A folder of them, then the same through a manifest named aux.json: one after the
+    // other into one folder, so the second also shows that no copy gets a second message.
+    const std::vector<std::vector<std::string>> runs = {{devices + "mail"}, {"--manifest", devices + "aux.json"}};
+    for (const std::vector<std::string>& inputs : runs) {
+        std::vector<std::string> args = {"--config", config};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        ToolRun run = replayWith(args, 30000);
+        ASSERT_TRUE(run.finished) << "a device read blocks: " << inputs.back();
+        EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "messages handed over: 4\n")) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "quarantine copies written: 4\n")) << run.out;
+        for (const std::string& text : {run.out, run.err}) {
+            EXPECT_FALSE(contains(text, "\\\\.\\")) << text;
+            EXPECT_FALSE(contains(text, "cannot read the attributes of")) << text;
+        }
+    }
+    std::string period;
+    std::vector<std::string> files = writtenFiles(config, &period);
+    std::vector<std::string> copies = copiesIn(config + period);
+    ASSERT_EQ(copies.size(), 8u) << "one copy per message";
+    std::vector<std::string> got;
+    for (const std::string& copy : copies) {
+        std::string bytes;
+        ASSERT_TRUE(wintest::readFile(config + period + "\\" + copy, &bytes));
+        got.push_back(bytes);
+    }
+    for (const char* name : {"aux", "com1", "nul", "con"}) {
+        const std::string want = std::string("From: ") + name + "@example.org\r\nSubject: " + name +
+                                 "\r\n\r\nthe " + name + " message\r\n";
+        EXPECT_EQ(std::count(got.begin(), got.end(), want), 2) << name << ": its bytes, once in each of two copies";
+    }
+}
+
+// Replays one after another into one folder, as a cmd "for" loop runs them: each message
+// its own copy, however fast they follow each other; and one that starts while another
+// holds the folder is refused, naming it.
+TEST_F(Tools, ReplaysOneAfterAnotherNeverShareACopy) {
+    std::string mail = makeDir("mail");
+    std::string config = makeDir("config");
+    put(config + "config.dat", "QUARANTINE_NON_SPAM\n");
+    for (int i = 0; i < 6; ++i) {
+        const std::string message = put(mail + std::to_string(i) + ".eml", "Subject: number " + std::to_string(i) + "\r\n\r\nbody\r\n");
+        ToolRun run = replayWith({"--config", config, message});
+        ASSERT_TRUE(run.finished) << run.err;
+        ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+    }
+    std::string period;
+    writtenFiles(config, &period);
+    std::vector<std::string> copies = copiesIn(config + period);
+    EXPECT_EQ(copies.size(), 6u);
+    for (const std::string& copy : copies) {
+        std::string bytes;
+        ASSERT_TRUE(wintest::readFile(config + period + "\\" + copy, &bytes));
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3) << copy << " holds more than one message:\n" << bytes;
+    }
+    std::string lock;
+    EXPECT_FALSE(wintest::readFile(config + "brindlow-replay.lock", &lock)) << "the lock went with each run";
+
+    // This test program itself runs: a lock that names it is another replay's.
+    FILETIME created, exited, kernel, user;
+    ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+    const unsigned long long start = (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    put(config + "brindlow-replay.lock", "brindlow-replay.lock\nprocess " + std::to_string(GetCurrentProcessId()) + " " +
+                                             std::to_string(start) + "\nstarted 2026-03-02 14:25:00 UTC\n");
+    ToolRun refused = replayWith({"--config", config, mail + "0.eml"});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 1u) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err, "another brindlow-replay (process " + std::to_string(GetCurrentProcessId()) +
+                                          ", started 2026-03-02 14:25:00 UTC) is replaying into " + config))
+        << refused.err;
+    // The same lock once its process is gone (a start that is not this one's): taken over.
+    put(config + "brindlow-replay.lock", "brindlow-replay.lock\nprocess " + std::to_string(GetCurrentProcessId()) + " " +
+                                             std::to_string(start + 1) + "\nstarted 2026-03-02 14:25:00 UTC\n");
+    ToolRun taken = replayWith({"--config", config, mail + "0.eml"});
+    ASSERT_TRUE(taken.finished);
+    EXPECT_EQ(taken.exitCode, 0u) << taken.out << taken.err;
+    EXPECT_TRUE(contains(taken.err, "which no longer runs, was taken over")) << taken.err;
+    EXPECT_FALSE(wintest::readFile(config + "brindlow-replay.lock", &lock));
 }
 
 }  // namespace
