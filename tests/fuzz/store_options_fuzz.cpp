@@ -50,10 +50,11 @@ void checkWeeks(const std::string& text) {
         const std::string name = store::formatWeek(store::WeekName{key / 100, key % 100});
         FUZZ_CHECK(store::parseWeekName(name, w) && store::weekKey(w) == key, "a week that does not exist: " + name);
     }
-    const std::string rebuilt = first == last && text.find('-') == std::string::npos
-                                    ? store::formatWeek(store::WeekName{first / 100, first % 100})
-                                    : store::formatWeek(store::WeekName{first / 100, first % 100}) + "-" +
-                                          store::formatWeek(store::WeekName{last / 100, last % 100});
+    FUZZ_CHECK(text.find('-') != std::string::npos || first == last, "one week read as two from " + show(text));
+    const std::string firstName = store::formatWeek(store::WeekName{first / 100, first % 100});
+    const std::string rebuilt = text.find('-') == std::string::npos
+                                    ? firstName
+                                    : firstName + "-" + store::formatWeek(store::WeekName{last / 100, last % 100});
     FUZZ_CHECK(rebuilt == text, "weeks read from " + fuzz::gotWant(rebuilt, text));
 }
 

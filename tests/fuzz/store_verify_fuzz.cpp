@@ -1,10 +1,10 @@
 // Fuzz target: the tools' line reader and verify's per-folder judging on top of it
 // (common/line_reader.h, store/verify.h). Input: five widths, a read size, a line bound,
 // a mode, then either a log's bytes (mode "raw") or messages whose lines the plug-in's
-// own composer writes (four texts and a flag each). Properties: the lines a log reads as
-// at the read size given are those it reads as whole, and those of a plain model of the
-// reader's rule (LF ends a line, a CR before it is the line's end, a lone CR, the
-// file's last byte too, ends one only when asked, a line past the bound cut to it and measured); the judging of a week
+// own composer writes (four texts and a flag each). Properties: a log reads as the same
+// lines at any read size, those of a plain model of the reader's rule (LF ends a line,
+// a CR before it is the line's end, a lone CR, the file's last byte too, ends one only
+// when asked, a line past the bound is cut to it and measured); the judging of a week
 // folder holding that log, on the in-memory file system, names no line past the log's
 // last; and a log the composer wrote has no damage.
 #include <algorithm>
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs.addFile(path, log);
     for (bool splitCr : {false, true}) {
         const std::vector<ReadLine> want = modelLines(log, bound, splitCr);
-        const std::vector<ReadLine> whole = readLines(fs, path, 1 << 16, bound, splitCr);
+        const std::vector<ReadLine> whole = readLines(fs, path, log.size() + 1, bound, splitCr);
         FUZZ_CHECK(whole == want, "read whole as " + describe(whole) + ", want " + describe(want));
         const std::vector<ReadLine> pieces = readLines(fs, path, chunkSize, bound, splitCr);
         FUZZ_CHECK(pieces == want, "read " + std::to_string(chunkSize) + " bytes at a time as " + describe(pieces) +
