@@ -452,6 +452,47 @@ TEST(PreviewBounds, DeeperIsNotLookedAt) {
     EXPECT_EQ(p.note, "no text part; nested deeper than 8 levels");
 }
 
+// A text part inside depth messages forwarded whole (message/rfc822), or (mixed) inside
+// containers that take turns: a message, then a multipart.
+std::string nestedMessages(size_t depth, const std::string& innermost, bool mixed) {
+    std::string open, close;
+    for (size_t i = 0; i < depth; ++i) {
+        if (mixed && i % 2 == 1) {
+            const std::string b = "b" + std::to_string(i);
+            open += "Content-Type: multipart/mixed; boundary=" + b + "\n\n--" + b + "\n";
+            close = "\n--" + b + "--\n" + close;
+        } else {
+            open += "Subject: level " + std::to_string(i) + "\nContent-Type: message/rfc822\n\n";
+        }
+    }
+    return open + innermost + close;
+}
+
+TEST(PreviewBounds, ForwardedMessagesCountTowardsTheDepth) {
+    struct Row {
+        const char* name;
+        size_t depth;
+        bool mixed;
+        const char* text;
+        const char* note;
+    } rows[] = {
+        {"messages up to the bound", kMaxDepth, false, "Hello from the plain part.", "text/plain, us-ascii"},
+        {"one message past the bound", kMaxDepth + 1, false, "", "no text part; nested deeper than 8 levels"},
+        {"messages and multiparts up to the bound", kMaxDepth, true, "Hello from the plain part.",
+         "text/plain, us-ascii"},
+        {"messages and multiparts past the bound", kMaxDepth + 1, true, "", "no text part; nested deeper than 8 levels"},
+        {"a thousand messages", 1000, false, "", "no text part; nested deeper than 8 levels"},
+    };
+    for (const Row& r : rows) {
+        const std::string copy = nestedMessages(r.depth, kPlainHello, r.mixed);
+        for (size_t chunk : {copy.size() + 1, size_t{7}}) {
+            const Preview p = previewOf(copy, chunk);
+            EXPECT_EQ(p.text, r.text) << r.name << ", chunks of " << chunk;
+            EXPECT_EQ(p.note, r.note) << r.name << ", chunks of " << chunk;
+        }
+    }
+}
+
 TEST(PreviewBounds, ADepthBombStaysBoundedAndTheTextBesideItIsFound) {
     // A thousand nested multiparts (a few tens of kilobytes), then a text part beside them.
     const std::string bomb = nested(1000, kPlainHello);

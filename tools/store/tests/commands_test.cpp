@@ -332,6 +332,46 @@ TEST_F(Commands, VerifyJudgesThePathsThePluginMakes) {
     EXPECT_TRUE(has(console.errText, "the system code page cannot name")) << shown();
 }
 
+// What stands in the configuration folder besides week folders: each said once, as
+// damage where a week folder should be and as a notice otherwise; a week folder whose
+// own path is longer than the plug-in can write is damage and is not entered.
+TEST_F(Commands, VerifyJudgesWhatStandsBesideTheWeeks) {
+    struct Case {
+        const char* name;
+        const char* says;
+        int exit;
+    } cases[] = {
+        {"a file named as a week", "  damage: 200317: a file stands where the week folder 200317 would be\n",
+         tools::kExitProblems},
+        {"a link named as a week", "  damage: 200318: a link stands where the week folder 200318 would be (never followed)\n",
+         tools::kExitProblems},
+        {"a link of another name", "  notice: shortcut is a link, not part of the record tree (left alone, never followed)\n",
+         tools::kExitOk},
+        {"a file of another name", "  notice: notes.txt is not part of the record tree (left alone)\n", tools::kExitOk},
+        {"a week folder past 259 characters",
+         "  damage: 200315: its path as the plug-in names it has 260 characters, longer than the 259 it can write\n",
+         tools::kExitProblems},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        // A folder of its own per case; C:\ + folder + \ + 200315: 3 + 250 + 1 + 6 characters.
+        root = has(name, "259") ? "C:\\" + std::string(250, 'a') : "C:\\cfg" + std::to_string(++folder);
+        useSettings(kSplit);
+        addMessage("200315", "030415-14250100", Message{" Hi", " <a@x>", " b", ""}, "x\r\n");
+        fs.addFile("C:\\elsewhere\\keep.txt", "mine");
+        if (has(name, "a file named")) fs.addFile(root + "\\200317", "x");
+        if (has(name, "a link named")) fs.addLink(root + "\\200318", "C:\\elsewhere");
+        if (has(name, "a link of")) fs.addLink(root + "\\shortcut", "C:\\elsewhere");
+        if (has(name, "a file of")) fs.addFile(root + "\\notes.txt", "mine");
+        EXPECT_EQ(run({"verify", root}), c.exit) << c.name << "\n" << shown();
+        EXPECT_EQ(countOf(console.outText, c.says), 1) << c.name << "\n" << shown();
+        if (c.exit != tools::kExitOk)
+            EXPECT_TRUE(has(console.outText, ": 1 damage, ")) << c.name << "\n" << shown();
+        if (has(name, "259")) EXPECT_FALSE(has(console.outText, "1 line")) << "entered\n" << shown();
+    }
+}
+
 // Links are leaves: verify names them and never enters one (a loop included); search
 // never reads through one; prune keeps a week that holds one and deletes nothing
 // through it.

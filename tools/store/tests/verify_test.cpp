@@ -130,6 +130,12 @@ const ConfigRecord kQ = settings(kQuarantineSpam);
 const ConfigRecord kQW = settings("LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n");
 const std::string kA = logLine(kQ, "030415-14250100", true, "");
 const std::string kB = logLine(kQ, "030415-14250101", true, "");
+const char kNegative[] = "LOG_SPAM\nWIDTH_FROM -1\n";
+const ConfigRecord kN = settings(kNegative);
+// Widths 0 0 0 2 10 after a result text of 27 bytes, four blanks and "a b": the result
+// field ends before the first blank (full From " a") or after it (full From "a").
+const char kNarrow[] = "LOG_SPAM\nWIDTH_FROM 0\nWIDTH_SUBJECT 0\nWIDTH_TO 0\nWIDTH_FULL_FROM 2\nWIDTH_FULL_SUBJECT 10\n";
+const std::string kUnclear = kA.substr(0, 19) + " " + std::string(26, 'x') + "    a b\r\n";
 
 const FaultCase kFaultCases[] = {
     {"copy missing", kQuarantineSpam, {kA + kB, "", {{"030415-14250100", 5}}}, Severity::damage, "spamlog.log", 2,
@@ -180,6 +186,11 @@ const FaultCase kFaultCases[] = {
     {"time-out line without a copy cannot be judged", "LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n",
      {logLine(kQW, "030415-14250100", true, " time-out zoneA"), "", {}}, Severity::notice, "spamlog.log", 1,
      "time-out"},
+    {"negative width leaves the columns unchecked", kNegative,
+     {logLine(kN, "030415-14250100", true, "") + logLine(kN, "030415-14250101", true, ""), "", {}},
+     Severity::notice, "spamlog.log", 1, "a width is negative"},
+    {"result text whose end cannot be told", kNarrow, {kUnclear, "", {}}, Severity::notice, "spamlog.log", 1,
+     "fits the widths in 2 ways that end the result text in different places"},
     {"other line without a copy is damage even when wlist-from is spared",
      "LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n",
      {logLine(kQW, "030415-14250100", true, " wlist 10.0.0.5"), "", {}}, Severity::damage, "spamlog.log", 1,
@@ -206,6 +217,20 @@ TEST_P(Faults, AreNamedWithTheirPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return caseName(info.param.name); });
+
+// Negative widths are said once per log, not once per line; each log's own first line
+// carries it.
+TEST(DirectoryCheck, NegativeWidthsAreSaidOncePerLog) {
+    Directory d;
+    d.spamLog = logLine(kN, "030415-14250100", true, "") + logLine(kN, "030415-14250101", true, "");
+    d.mailLog = logLine(kN, "030415-14250102", false, "") + logLine(kN, "030415-14250103", false, "");
+    Collect f;
+    check(kN, d, f);
+    ASSERT_EQ(f.all.size(), 2u) << f.dump();
+    EXPECT_EQ(f.all[0].file + ":" + std::to_string(f.all[0].line), "spamlog.log:1") << f.dump();
+    EXPECT_EQ(f.all[1].file + ":" + std::to_string(f.all[1].line), "maillog.log:1") << f.dump();
+    EXPECT_EQ(f.count(Severity::notice), 2) << f.dump();
+}
 
 // The findings do not depend on where the reads cut the logs.
 TEST(DirectoryCheck, ChunkBoundariesDoNotChangeTheFindings) {
