@@ -115,10 +115,11 @@ void checkReason(const std::string& text) {
         FUZZ_CHECK(r.by == ReportReason::By::none, "a named list by From or address");
         rebuilt = " " + r.name + " " + r.address + kindPiece(r);
         break;
-    case ReportReason::List::text:
-        FUZZ_CHECK(!r.name.empty() && r.name.find(' ') == std::string::npos, "a list text that is not one word");
-        FUZZ_CHECK(!r.hasMatch, "a list text with a match");
-        rebuilt = " " + r.name + (r.body ? " body" : "");
+    case ReportReason::List::words:
+        // Korvane's own words, never split into a list text and a match text.
+        FUZZ_CHECK(!r.name.empty(), "words without words");
+        FUZZ_CHECK(!r.hasMatch && !r.body, "words read as pieces of their own");
+        rebuilt = " " + r.name;
         break;
     case ReportReason::List::timeOut:
         rebuilt = r.name.empty() && text == " time-out" ? text : " time-out " + r.name;

@@ -95,7 +95,7 @@ protected:
     }
 };
 
-// Issue 13, D1: every matching copy exported byte-identical, whatever the read buffer's size;
+// every matching copy exported byte-identical, whatever the read buffer's size;
 // search and export agree on what matches.
 TEST_F(Commands, ExportWritesEveryMatchingCopyByteIdentical) {
     const std::map<std::string, std::string> copies = demoTree();
@@ -175,7 +175,7 @@ TEST_F(Commands, ExportThatCannotWriteLeavesNoHalfFile) {
     EXPECT_FALSE(fs.exists("C:\\out\\spam.mbox.partial"));
 }
 
-// Issue 13, D5: a target that resolves into the tree is refused, whatever its text, and nothing
+// a target that resolves into the tree is refused, whatever its text, and nothing
 // is written; one outside is taken.
 TEST_F(Commands, ExportRefusesEveryTargetInsideTheTree) {
     demoTree();
@@ -212,7 +212,7 @@ TEST_F(Commands, ExportRefusesEveryTargetInsideTheTree) {
     EXPECT_EQ(readMbox(fs.contents("C:\\elsewhere\\spam.mbox")).size(), 10u);
 }
 
-// Issue 13, D9: control bytes, bidi overrides and invalid bytes of a Subject never reach the
+// control bytes, bidi overrides and invalid bytes of a Subject never reach the
 // console raw, in the table, the CSV or export's listing; a Subject that begins with
 // '=' is kept from being a formula in the CSV; --bom only where no console is.
 TEST_F(Commands, TextsFromMailAreShownEscaped) {
@@ -269,7 +269,7 @@ TEST_F(Commands, VerifyShowsNamesFromTheTreeEscaped) {
         << shown();
 }
 
-// Issue 13, D13: lines of any length. The plug-in's lines with a Subject column 200,000 wide (and
+// lines of any length. The plug-in's lines with a Subject column 200,000 wide (and
 // a full Subject width of 200,000) verify clean; a line past the reader's bound is
 // reported as not checked, and its copy is still matched.
 TEST_F(Commands, VerifyReadsLinesOfAnyLength) {
@@ -299,7 +299,7 @@ TEST_F(Commands, VerifyReadsLinesOfAnyLength) {
     EXPECT_TRUE(has(console.errText, "3 log lines whose columns cannot be told were not searched by text")) << shown();
 }
 
-// Issue 13, D14: path lengths are judged on the plug-in's own paths: the configuration folder's
+// path lengths are judged on the plug-in's own paths: the configuration folder's
 // absolute name in its code page and what the plug-in appends, whether the folder was
 // given relative or absolute, and counted in that code page's bytes, not in UTF-8's.
 TEST_F(Commands, VerifyJudgesThePathsThePluginMakes) {

@@ -500,7 +500,7 @@ std::string bodyFor(const Mail& m, size_t size) {
     return body;
 }
 
-// Issue 13, D1: the demo's case that lost messages: seven spam messages, all with copies (three
+// the demo's case that lost messages: seven spam messages, all with copies (three
 // of exactly 1,122 bytes, one longer than a read's 64 KiB, one with From lines in its
 // body), and two others. Export writes all seven, byte for byte; the mbox is kept for
 // Python's mailbox module to read back.
@@ -563,7 +563,7 @@ bool isReparsePoint(const std::string& path) {
     return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Issue 13, D5: the tree's own folder under another name is no place to export to: its 8.3 short
+// the tree's own folder under another name is no place to export to: its 8.3 short
 // name, and a link made from Linux (ln -s, by the test's wrapper) into the tree.
 TEST_F(Store, ExportRefusesTheTreeUnderAnotherName) {
     std::string dir = makeConfig("records-with-a-long-name", kFlat);
@@ -605,7 +605,7 @@ TEST_F(Store, ExportRefusesTheTreeUnderAnotherName) {
     wintest::removeTree(linked);
 }
 
-// Issue 13, D9: what a Subject holds reaches the console escaped, in the table and the CSV; a
+// what a Subject holds reaches the console escaped, in the table and the CSV; a
 // Subject that begins with '=' is no formula in the CSV.
 TEST_F(Store, HostileSubjectsAreShownEscaped) {
     std::vector<Mail> mails = {
@@ -630,7 +630,7 @@ TEST_F(Store, HostileSubjectsAreShownEscaped) {
     EXPECT_EQ(bom.out.compare(0, 3, "\xEF\xBB\xBF"), 0) << "a pipe gets the byte-order mark";
 }
 
-// Issue 13, D13: the plug-in's lines with a Subject column 200,000 wide (over 65,535 bytes each)
+// the plug-in's lines with a Subject column 200,000 wide (over 65,535 bytes each)
 // and with WIDTH_FULL_SUBJECT 200000 verify clean and are found.
 TEST_F(Store, LongLinesOfThePluginVerifyClean) {
     for (const char* settings : {"LOG_SPAM\nLOG_NON_SPAM\nQUARANTINE_SPAM\nWIDTH_FULL_SUBJECT 200000\n",
@@ -652,7 +652,7 @@ TEST_F(Store, LongLinesOfThePluginVerifyClean) {
     }
 }
 
-// Issue 13, D14: verify judges the paths the plug-in makes, from the configuration folder's
+// verify judges the paths the plug-in makes, from the configuration folder's
 // absolute name: the same verdict whether the folder is given absolute or relative.
 TEST_F(Store, PathLengthsAreJudgedAsThePluginMakesThem) {
     // The copy's path: folder + name + "\" + week + "\" + 19 characters; 259 in all.
