@@ -58,7 +58,7 @@ Status PartialFile::commit(const std::string& finalName, Existing existing) {
     if (existing == Existing::replace) {
         // Gone already is as good as removed.
         Status removed = fs_.remove(finalName);
-        if (!removed.ok() && !fs_.isNotFound(removed)) return fail(Step::replace, std::move(removed));
+        if (!removed.ok() && !removed.isNotFound()) return fail(Step::replace, std::move(removed));
     }
     Status renamed = fs_.rename(path_, finalName);
     if (!renamed.ok()) return fail(Step::rename, std::move(renamed));
