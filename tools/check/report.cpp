@@ -466,7 +466,7 @@ int check(const std::vector<std::string>& args, tools::ToolEnv& env) {
         dll = tools::pluginBesideProgram(machine);
     }
     if (parsed.version) {
-        console.out(tools::versionReport(kTool, dll, machine.fileVersion(dll)));
+        console.out(tools::versionReport(kTool, dll, files, machine));
         return tools::kExitOk;
     }
     if (parsed.has("dll") && parsed.has("default-file"))

@@ -151,7 +151,7 @@ int printVersion(Run& run) {
         std::string full;
         if (run.env.fs.fullPath(run.options.dll, &full).ok()) dll = full;
     }
-    run.print(tools::versionReport("brindlow-store", dll, run.env.machine.fileVersion(dll)));
+    run.print(tools::versionReport("brindlow-store", dll, run.env.fs, run.env.machine));
     return tools::kExitOk;
 }
 
