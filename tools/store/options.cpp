@@ -3,6 +3,9 @@
 // and malformed values.
 #include "store/options.h"
 
+#include "common/text/ascii.h"
+#include "common/tool_text.h"
+
 namespace brindlow {
 namespace store {
 namespace {
@@ -57,7 +60,7 @@ std::vector<OptionDecl> makeDecls(Command command) {
         decls.push_back({"out", 0, ArgKind::required, "FILE.html",
                          "the page to write, outside the configuration folder; an existing file\n"
                          "is replaced only when an earlier report wrote it",
-                         false, ValueKind::path});
+                         false, ValueKind::path, nullptr, "", "report.html"});
         decls.push_back({"force", 0, ArgKind::none, "", "with --out: replace whatever file is there"});
     }
     decls.push_back(kDll);
@@ -77,7 +80,8 @@ const CommandName kCommands[] = {
     {"verify", Command::verify, "verify CONFIG_DIR",
      "Checks the logs and copies of every week, server and user folder against the settings."},
     {"search", Command::search, "search CONFIG_DIR [filters] [--csv [--bom]]",
-     "Lists the messages of the log lines that match, as a table or as CSV."},
+     "Lists the messages of the log lines that match, as a table or as CSV. --from,\n"
+     "--to and --subject ignore the case of ASCII letters only (A-Z and a-z)."},
     {"export", Command::exportMessages, "export CONFIG_DIR [filters] (--mbox FILE | --eml DIR)",
      "Writes the quarantine copies of the matching messages, unchanged, outside the tree."},
     {"prune", Command::prune, "prune CONFIG_DIR --older-than AGE [--dry-run | --delete]",
@@ -201,7 +205,7 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
         return Parsed::refused;
     }
     const std::string& first = args[0];
-    if (first == "/?" || (!first.empty() && first[0] == '-')) {
+    if (tools::isHelpArgument(first) || (!first.empty() && first[0] == '-')) {
         // Help or version before any command.
         tools::ParsedArgs parsed;
         if (!tools::parseArgs({kDll}, args, &parsed, text)) return Parsed::refused;
@@ -246,7 +250,13 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
     };
     if (parsed.positional.empty())
         return refuse("needs the configuration folder (brindlow-store " + name + " CONFIG_DIR)");
-    if (parsed.positional.size() > 1) return refuse("unexpected argument \"" + parsed.positional[1] + "\"");
+    if (parsed.positional.size() > 1) {
+        // After the folder: most likely the rest of a path that cmd cut at a blank.
+        std::string joined;
+        for (const std::string& p : parsed.positional) joined += (joined.empty() ? "" : " ") + p;
+        return refuse("unexpected argument \"" + parsed.positional[1] + "\" (" + tools::kQuoteBlanksHint + ": \"" +
+                      joined + "\")");
+    }
     out->directory = parsed.positional[0];
 
     SearchFilter& f = out->filter;
@@ -294,6 +304,9 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
         out->out = parsed.value("out");
         out->force = parsed.has("force");
         if (!parsed.has("out") || out->out.empty()) return refuse("needs --out FILE.html");
+        // Taken as named; only a name ending in .html opens in a browser on a double click.
+        if (!tools::endsWithFolded(out->out, ".html") && !tools::endsWithFolded(out->out, ".htm"))
+            *text = name + ": writes " + out->out + " (a page; name it .html to open it with a double click)";
     }
     return Parsed::run;
 }

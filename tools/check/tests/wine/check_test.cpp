@@ -251,7 +251,8 @@ TEST_F(CheckExe, CommandLinesAndFoldersItCannotTakeAreRefused) {
         DWORD exitCode;
         std::string err;  // part of standard error
     } cases[] = {
-        {"a folder that does not exist", {folder + "nowhere"}, 1, folder + "nowhere: no such folder ("},
+        {"a folder that does not exist", {folder + "nowhere"}, 1,
+         "brindlow-check: the configuration folder " + folder + "nowhere does not exist (the plug-in never creates it)\r\n"},
         {"a file given as the folder", {folder + "plain.txt"}, 1, folder + "plain.txt: a file, not a folder"},
         {"an unknown option", {"--defualt-file", "x", folder}, 2,
          "unknown option --defualt-file (did you mean --default-file?)"},
