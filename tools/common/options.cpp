@@ -292,13 +292,23 @@ bool parseArgs(const std::vector<OptionDecl>& decls, const std::vector<std::stri
 }
 
 std::string optionsHelp(const std::vector<OptionDecl>& decls) {
+    // 79 columns, less the indent of an option's help.
+    constexpr size_t kHelpTextWidth = 79 - 6;
     std::string out;
     const auto entry = [&out](const std::string& head, const std::string& help) {
         out += "  " + head + "\n";
         size_t start = 0;
         while (start <= help.size() && !help.empty()) {
             const size_t end = help.find('\n', start);
-            out += "      " + help.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+            std::string line = help.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            // A line too long for a console of 80 columns goes on at the same indent.
+            while (line.size() > kHelpTextWidth) {
+                size_t cut = line.rfind(' ', kHelpTextWidth);
+                if (cut == std::string::npos || cut == 0) break;
+                out += "      " + line.substr(0, cut) + "\n";
+                line.erase(0, cut + 1);
+            }
+            out += "      " + line + "\n";
             if (end == std::string::npos) break;
             start = end + 1;
         }

@@ -71,7 +71,8 @@ bool parseArgs(const std::vector<OptionDecl>& decls, const std::vector<std::stri
 // Whether arg asks for help: "/?", "/help", "-?", "-h" or "--help".
 bool isHelpArgument(const std::string& arg);
 
-// The option list for --help: one entry per option, its value name and help indented.
+// The option list for --help: one entry per option, its value name and help indented,
+// each help line that would pass 79 columns wrapped at a blank.
 std::string optionsHelp(const std::vector<OptionDecl>& decls);
 
 // The known word nearest to word by edit distance (ASCII case ignored), or empty when

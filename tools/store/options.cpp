@@ -78,18 +78,20 @@ struct CommandName {
 
 const CommandName kCommands[] = {
     {"verify", Command::verify, "verify CONFIG_DIR",
-     "Checks the logs and copies of every week, server and user folder against the settings."},
+     "Checks the logs and copies of every week, server and user folder against the\n"
+     "settings."},
     {"search", Command::search, "search CONFIG_DIR [filters] [--csv [--bom]]",
      "Lists the messages of the log lines that match, as a table or as CSV. --from,\n"
      "--to and --subject ignore the case of ASCII letters only (A-Z and a-z)."},
     {"export", Command::exportMessages, "export CONFIG_DIR [filters] (--mbox FILE | --eml DIR)",
-     "Writes the quarantine copies of the matching messages, unchanged, outside the tree."},
+     "Writes the quarantine copies of the matching messages, unchanged, outside the\n"
+     "tree."},
     {"prune", Command::prune, "prune CONFIG_DIR --older-than AGE [--dry-run | --delete]",
      "Deletes whole week folders older than AGE; lists them only, unless --delete."},
     {"report", Command::report, "report CONFIG_DIR [filters] --out FILE.html [--force]",
-     "Writes one page to open in a browser: what was caught and why, every message of the\n"
-     "filters, and the quarantine copies to save as .eml (it holds mail addresses and\n"
-     "subjects: keep it off public servers)."},
+     "Writes one page to open in a browser: what was caught and why, every message of\n"
+     "the filters, and the quarantine copies to save as .eml (it holds mail addresses\n"
+     "and subjects: keep it off public servers)."},
 };
 
 const CommandName& commandName(Command command) {
@@ -154,14 +156,16 @@ std::string usageText() {
     for (const CommandName& c : kCommands) out += std::string("  brindlow-store ") + c.synopsis + "\n";
     out +=
         "filters: --weeks YYYYWW[-YYYYWW]  --stamp STAMP  --spam | --not-spam\n"
-        "         --whitelisted | --not-whitelisted  --from TEXT  --to TEXT  --subject TEXT\n"
-        "AGE: N or Nw (weeks), Nd (days). Every command takes --dll PATH: the brindlow.dll\n"
-        "whose default_config.dat applies when CONFIG_DIR has no config.dat.\n"
-        "brindlow-store COMMAND --help lists the options of one command; --version prints the\n"
-        "version of the tool and of the brindlow.dll beside it.\n"
-        "exit codes: 0 all well; 1 damage found, or input refused; 2 a command line it does\n"
-        "not take; 3 partly done (some input skipped, some copies not exported or weeks kept);\n"
-        "130 interrupted by Ctrl-C.\n";
+        "         --whitelisted | --not-whitelisted\n"
+        "         --from TEXT  --to TEXT  --subject TEXT\n"
+        "AGE: N or Nw (weeks), Nd (days). Every command takes --dll PATH: the\n"
+        "brindlow.dll whose default_config.dat applies when CONFIG_DIR has no\n"
+        "config.dat.\n"
+        "brindlow-store COMMAND --help lists the options of one command; --version\n"
+        "prints the version of the tool and of the brindlow.dll beside it.\n"
+        "exit codes: 0 all well; 1 damage found, or input refused; 2 a command line it\n"
+        "does not take; 3 partly done (some input skipped, some copies not exported or\n"
+        "weeks kept); 130 interrupted by Ctrl-C.\n";
     return out;
 }
 
