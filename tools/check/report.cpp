@@ -466,21 +466,29 @@ int check(const std::vector<std::string>& args, tools::ToolEnv& env) {
         dll = tools::pluginBesideProgram(machine);
     }
     if (parsed.version) {
-        console.out(tools::versionReport(kTool, dll, machine.fileVersion(dll)));
+        console.out(tools::versionReport(kTool, dll, files, machine));
         return tools::kExitOk;
     }
     if (parsed.has("dll") && parsed.has("default-file"))
         return usageError(console, "--dll and --default-file do not go together: the default file "
                                    "is either the one beside the DLL or the one named");
     if (parsed.positional.empty()) return usageError(console, "no configuration folder given");
-    if (parsed.positional.size() > 1)
-        return usageError(console, "one configuration folder only, not also \"" + parsed.positional[1] + "\"");
+    if (parsed.positional.size() > 1) {
+        std::string joined;
+        for (const std::string& p : parsed.positional) joined += (joined.empty() ? "" : " ") + p;
+        return usageError(console, "one configuration folder only, not also \"" + parsed.positional[1] + "\" (" +
+                                       tools::kQuoteBlanksHint + ": \"" + joined + "\")");
+    }
     if (parsed.positional[0].empty()) return usageError(console, "the configuration folder is empty text");
 
     Plan plan;
     Status s = files.fullPath(parsed.positional[0], &plan.directory);
     if (!s) return refused(console, s);
     s = checkFolder(files, plan.directory);
+    if (!s && s.isNotFound()) {
+        console.err(std::string(kTool) + ": " + tools::missingFolderText(plan.directory) + "\n");
+        return tools::kExitProblems;
+    }
     if (!s) {
         if (tools::equalsFolded(nameOf(plan.directory), kSettingsFileName) ||
             tools::equalsFolded(nameOf(plan.directory), kDefaultSettingsFileName))

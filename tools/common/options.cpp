@@ -36,15 +36,24 @@ bool isPrefixFolded(std::string_view prefix, std::string_view word) { return sta
 
 // What cmd hands over for "C:\dir\": the backslash escapes the closing quote, which
 // then ends the argument, or swallows the arguments after it. intended is the text
-// before the quote.
-std::string quoteHint(std::string intended) {
+// before the quote. The form that works is quoted (a path may hold blanks) and without
+// the closing backslash; an option that names a file gets a file in that folder.
+std::string quoteHint(std::string intended, const OptionDecl* decl = nullptr) {
     intended = intended.substr(0, intended.find('"'));
     while (!intended.empty() && intended.back() == ' ') intended.pop_back();
+    while (!intended.empty() && intended.back() == '\\') intended.pop_back();
     if (intended.empty()) intended = "C:\\dir";
-    return "drop the closing backslash: write \"" + intended + "\" or " + intended;
+    // A drive's root keeps its backslash; it has no blank, so it needs no quotes.
+    if (intended.size() == 2 && intended[1] == ':')
+        return "drop the quotes: write " + intended + "\\";
+    if (decl != nullptr && !decl->fileExample.empty()) {
+        const size_t dot = decl->fileExample.rfind('.');
+        const std::string ending = dot == std::string::npos ? std::string() : decl->fileExample.substr(dot);
+        return "--" + decl->name + " names a file" + (ending.empty() ? "" : " ending in " + ending) +
+               ", not a folder: write \"" + intended + "\\" + decl->fileExample + "\"";
+    }
+    return "drop the closing backslash: write \"" + intended + "\"";
 }
-
-bool isHelp(const std::string& arg) { return arg == "/?" || arg == "-h" || arg == "--help" || arg == "-?"; }
 
 class Parser {
 public:
@@ -81,7 +90,7 @@ public:
         }
         if (decl.value == ValueKind::path && value.find('"') != std::string::npos) {
             fail("the value of " + shownAs + (value.back() == '"' ? " ends in" : " holds") +
-                 " a quote: " + quoteHint(value));
+                 " a quote: " + quoteHint(value, &decl));
             return false;
         }
         values.push_back(std::move(value));
@@ -97,7 +106,7 @@ public:
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-                if (!optionsEnded && arg == "/?") {
+                if (!optionsEnded && isHelpArgument(arg)) {
                     out_->help = true;
                 } else {
                     positional(arg);
@@ -108,7 +117,7 @@ public:
                 optionsEnded = true;
                 continue;
             }
-            if (isHelp(arg)) {
+            if (isHelpArgument(arg)) {
                 out_->help = true;
                 continue;
             }
@@ -157,7 +166,8 @@ private:
     bool nextValue(const OptionDecl& decl, const std::vector<std::string>& args, size_t* i, std::string* value) {
         const bool there = *i + 1 < args.size();
         const std::string* next = there ? &args[*i + 1] : nullptr;
-        const bool option = there && ((next->size() >= 2 && (*next)[0] == '-' && (*next)[1] == '-') || *next == "/?");
+        const bool option =
+            there && ((next->size() >= 2 && (*next)[0] == '-' && (*next)[1] == '-') || isHelpArgument(*next));
         if (decl.arg == ArgKind::optional) {
             if (there && !option && decl.takesNext && decl.takesNext(*next)) {
                 *value = *next;
@@ -253,6 +263,10 @@ private:
 
 }  // namespace
 
+bool isHelpArgument(const std::string& arg) {
+    return arg == "/?" || arg == "/help" || arg == "-?" || arg == "-h" || arg == "--help";
+}
+
 std::string ParsedArgs::value(const std::string& name, const std::string& fallback) const {
     const auto it = values.find(name);
     if (it == values.end() || it->second.empty()) return fallback;
@@ -278,13 +292,23 @@ bool parseArgs(const std::vector<OptionDecl>& decls, const std::vector<std::stri
 }
 
 std::string optionsHelp(const std::vector<OptionDecl>& decls) {
+    // 79 columns, less the indent of an option's help.
+    constexpr size_t kHelpTextWidth = 79 - 6;
     std::string out;
     const auto entry = [&out](const std::string& head, const std::string& help) {
         out += "  " + head + "\n";
         size_t start = 0;
         while (start <= help.size() && !help.empty()) {
             const size_t end = help.find('\n', start);
-            out += "      " + help.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+            std::string line = help.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            // A line too long for a console of 80 columns goes on at the same indent.
+            while (line.size() > kHelpTextWidth) {
+                size_t cut = line.rfind(' ', kHelpTextWidth);
+                if (cut == std::string::npos || cut == 0) break;
+                out += "      " + line.substr(0, cut) + "\n";
+                line.erase(0, cut + 1);
+            }
+            out += "      " + line + "\n";
             if (end == std::string::npos) break;
             start = end + 1;
         }

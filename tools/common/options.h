@@ -1,7 +1,7 @@
 // Command lines: each tool declares its options once, as a table, and the parser reads
 // a list of UTF-8 arguments against it. Runs natively in tests. "--name VALUE",
-// "--name=VALUE", short "-x"; "--" ends the options; "/?", "-h" and "--help" ask for
-// help, "--version" for the version. An unknown option is refused with the nearest
+// "--name=VALUE", short "-x"; "--" ends the options; "/?", "/help", "-?", "-h" and
+// "--help" ask for help, "--version" for the version. An unknown option is refused with the nearest
 // known name ("did you mean --subject?"). Each declaration says what its value is, and
 // the parser alone decides from it how the arguments are read.
 #pragma once
@@ -42,6 +42,9 @@ struct OptionDecl {
     // argument that is plainly an option, "--x" or "/?", never is).
     std::function<bool(const std::string&)> takesNext = nullptr;
     std::string valueWhenAlone = "";  // ArgKind::optional: the value of the option alone
+    // ValueKind::path naming a file: a file name that fits ("report.html"), which the
+    // hint for a folder given in its place (cmd's "C:\dir\") puts in that folder.
+    std::string fileExample = "";
 };
 
 struct ParsedArgs {
@@ -60,11 +63,16 @@ struct ParsedArgs {
 // an unknown option (with a suggestion), a missing value, a value to a flag, an option
 // given twice that is not repeatable. A positional argument or a path value that holds
 // a double quote (what cmd makes of "C:\dir\": the closing backslash escapes the
-// quote) is refused with a hint to drop the closing backslash.
+// quote) is refused with the form that works: "C:\dir", quoted, without the closing
+// backslash (or, for an option that names a file, a file in that folder).
 bool parseArgs(const std::vector<OptionDecl>& decls, const std::vector<std::string>& args,
                ParsedArgs* out, std::string* error);
 
-// The option list for --help: one entry per option, its value name and help indented.
+// Whether arg asks for help: "/?", "/help", "-?", "-h" or "--help".
+bool isHelpArgument(const std::string& arg);
+
+// The option list for --help: one entry per option, its value name and help indented,
+// each help line that would pass 79 columns wrapped at a blank.
 std::string optionsHelp(const std::vector<OptionDecl>& decls);
 
 // The known word nearest to word by edit distance (ASCII case ignored), or empty when

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace brindlow {
@@ -79,6 +80,14 @@ enum class Detail {
 // paths are not escaped, and a caller that shows a path from a file's contents or a
 // folder's listing escapes it first (withPath) or names it itself (Detail::cause).
 std::string describe(const Status& status, Detail detail = Detail::whole);
+
+// An OS's error text as part of a sentence: its line breaks and runs of blanks made one
+// blank, the blanks around it and the full stop at its end dropped, and the inserts
+// that FormatMessage leaves in place under FORMAT_MESSAGE_IGNORE_INSERTS filled or
+// dropped, so that no "%1" reaches a person: "Bad EXE format for %1." -> "Bad EXE
+// format"; "%1 is not a valid Win32 application." -> "The file is not a valid Win32
+// application". describe() and the Windows error texts pass every OS text through it.
+std::string osTextForPeople(std::string_view text);
 
 }  // namespace tools
 }  // namespace brindlow

@@ -39,5 +39,12 @@ std::string interruptedText(std::string_view tool, std::string_view done) {
     return out;
 }
 
+std::string missingFolderText(std::string_view path) {
+    std::string out = "the configuration folder ";
+    out += path;
+    out += " does not exist (the plug-in never creates it)";
+    return out;
+}
+
 }  // namespace tools
 }  // namespace brindlow

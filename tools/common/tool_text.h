@@ -31,5 +31,15 @@ std::string interruptedText(std::string_view tool, std::string_view done);
 // "200315: interrupted by Ctrl-C before its checks were done".
 constexpr char kInterrupted[] = "interrupted by Ctrl-C";
 
+// A configuration folder that is not there, alike in every tool: "the configuration
+// folder C:\Mail\cfg does not exist (the plug-in never creates it)".
+std::string missingFolderText(std::string_view path);
+
+// The next step for an argument that may be the rest of a path cmd cut at a blank.
+constexpr char kQuoteBlanksHint[] = "put a path with blanks in double quotes";
+
+// The next step when the plug-in cannot be loaded or the file named is no DLL.
+constexpr char kDllHint[] = "put brindlow.dll beside the tool, or name it with --dll";
+
 }  // namespace tools
 }  // namespace brindlow

@@ -49,24 +49,40 @@ bool isThisVersion(const std::string& dllVersion) {
 
 }  // namespace
 
+std::string versionNumbersText() {
+    const std::vector<unsigned long> numbers = {BRINDLOW_VERSION_NUMBERS};
+    std::string out;
+    for (unsigned long n : numbers) out += (out.empty() ? "" : ".") + std::to_string(n);
+    return out;
+}
+
 const char* buildId() { return BRINDLOW_BUILD_ID[0] != '\0' ? BRINDLOW_BUILD_ID : "unknown"; }
 
-std::string versionReport(const std::string& tool, const std::string& dllPath, const std::string& dllVersion) {
-    std::string out = tool + " " BRINDLOW_VERSION_TEXT " (build ";
+std::string versionReport(const std::string& tool, const std::string& dllPath, const std::string& dllVersion,
+                          bool dllExists) {
+    const std::string mine = versionNumbersText();
+    std::string out = tool + " " + mine + " (build ";
     out += buildId();
     out += ")\n";
     if (dllVersion.empty()) {
-        out += "brindlow.dll: not found (" + dllPath + ")\n";
+        out += dllExists ? "brindlow.dll: not a DLL (" + dllPath + " has no version record)\n"
+                         : "brindlow.dll: not found (" + dllPath + ")\n";
         return out;
     }
     // The record is read from a file, so it is shown as any file's text is.
     const std::string shown = safeText(dllVersion);
     out += "brindlow.dll: " + shown + " (" + dllPath + ")\n";
     if (!isThisVersion(dllVersion)) {
-        out += "warning: brindlow.dll is version " + shown + ", not " BRINDLOW_VERSION_TEXT
-               " as " + tool + "; use the brindlow.dll that came with the tool\n";
+        out += "warning: brindlow.dll is version " + shown + ", not " + mine + " as " + tool +
+               "; use the brindlow.dll that came with the tool\n";
     }
     return out;
+}
+
+std::string versionReport(const std::string& tool, const std::string& dllPath, FileSystem& fs, Machine& machine) {
+    FileInfo info;
+    const bool exists = fs.info(dllPath, &info).ok() && info.kind != EntryKind::directory;
+    return versionReport(tool, dllPath, machine.fileVersion(dllPath), exists);
 }
 
 }  // namespace tools

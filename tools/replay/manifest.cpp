@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/options.h"
 #include "common/safe_text.h"
 
 namespace brindlow {
@@ -247,16 +248,25 @@ public:
             if (alsoAllowed != nullptr && name == alsoAllowed) continue;
             const FieldName* field = fieldByManifestName(name);
             if (field == nullptr) {
-                std::string known = alsoAllowed != nullptr ? std::string(alsoAllowed) : "";
-                for (const FieldName& f : kFieldNames)
-                    known += (known.empty() ? "" : ", ") + std::string(f.manifestName);
-                return fail(memberPath, "unknown field (known: " + known + ")", error, true);
+                std::vector<std::string> names;
+                if (alsoAllowed != nullptr) names.push_back(alsoAllowed);
+                for (const FieldName& f : kFieldNames) names.push_back(f.manifestName);
+                return fail(memberPath, unknownField(name, names), error, true);
             }
             std::string reason;
             if (!setField(c, field->field, rawOf(member.value()), where(memberPath), &reason))
                 return fail(memberPath, reason, error);
         }
         return true;
+    }
+
+    // "unknown field; did you mean "listType"? (known: file, spam, ...)".
+    static std::string unknownField(const std::string& name, const std::vector<std::string>& known) {
+        std::string list;
+        for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+        const std::string near = tools::nearestWord(name, known);
+        return "unknown field" + (near.empty() ? std::string() : "; did you mean \"" + near + "\"?") + " (known: " +
+               list + ")";
     }
 
 private:
@@ -300,6 +310,9 @@ bool parseInto(const std::string& manifestPath, const std::string& text,
     if (!parsed) {
         *error = manifestPath + ":" + std::to_string(lines.syntaxLine) + ": not valid JSON: " +
                  tools::safeText(lines.syntaxError);
+        // A Windows path written as it is typed: JSON takes a backslash as an escape.
+        if (lines.syntaxError.find("after backslash") != std::string::npos)
+            *error += "; write \\\\ or / in a path (\"C:\\\\Mail\\\\a.eml\" or \"C:/Mail/a.eml\")";
         return false;
     }
     Json root = Json::parse(text.begin(), text.end(), nullptr, false, true);
@@ -310,8 +323,8 @@ bool parseInto(const std::string& manifestPath, const std::string& text,
     }
     for (auto member = root.begin(); member != root.end(); ++member) {
         if (member.key() != "defaults" && member.key() != "messages")
-            return check.fail(member.key(), "unknown field (known: defaults, messages)", error,
-                              true);
+            return check.fail(member.key(), Checker::unknownField(member.key(), {"defaults", "messages"}),
+                              error, true);
     }
 
     Classification defaults = base;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +18,8 @@
 #include "common/safe_text.h"
 #include "common/text/ascii.h"
 #include "common/tool_text.h"
+#include "config/settings.h"
+#include "replay/settings_note.h"
 #include "replay/tree_change.h"
 #include "common/version.h"
 
@@ -76,6 +79,26 @@ std::string shownRelative(const std::string& path) {
     }
 }
 
+// The system's codes that mean "no such module" and "not a module of this kind".
+constexpr uint32_t kModuleNotFound = 126;
+constexpr uint32_t kBadExeFormat = 193;
+
+// A box's text, each of its lines escaped and shown as a line, indented under the first.
+std::string boxText(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        std::string_view line = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        tools::appendSafeText(out, line);
+        if (end == std::string::npos) return out;
+        start = end + 1;
+        if (start == text.size()) return out;  // a line end at the very end ends the text
+        out += "\n    ";
+    }
+}
+
 std::string progressBar(size_t done, size_t total) {
     constexpr size_t kWidth = 40;
     const size_t filled = total == 0 ? kWidth : done * kWidth / total;
@@ -88,6 +111,7 @@ public:
     explicit Run(ReplayEnv& env) : s_(env), console_(env.console) {}
 
     int main(const std::vector<std::string>& args) {
+        args_ = args;
         std::string error;
         if (!parseReplayOptions(args, &options_, &error)) return usage(error);
         if (options_.help) {
@@ -96,7 +120,7 @@ public:
         }
         if (options_.version) {
             const std::string dll = dllPath();
-            console_.out(tools::versionReport(kTool, dll, s_.machine.fileVersion(dll)));
+            console_.out(tools::versionReport(kTool, dll, s_.fs, s_.machine));
             return tools::kExitOk;
         }
         if (options_.config.empty()) return usage("--config DIR is needed (the configuration folder)");
@@ -126,6 +150,7 @@ public:
         Status walked = walkTree(s_.fs, config_, &before);
         if (!walked.ok()) return refuse("the configuration folder cannot be read: " + tools::describe(walked));
         if (s_.stop.requested()) return interruptedEarly();
+        warnAboutSettings(ansiConfig);
         return replay(ansiConfig, before);
     }
 
@@ -147,6 +172,68 @@ private:
         ++skippedInputs_;
     }
 
+    // When arg, joined by a blank to the argument after it or the one before it, names
+    // something that exists, cmd cut a path at a blank: the hint that says so.
+    std::string blanksHint(const std::string& arg) {
+        const auto at = std::find(args_.begin(), args_.end(), arg);
+        if (at == args_.end()) return std::string();
+        std::vector<std::string> joined;
+        if (at + 1 != args_.end()) joined.push_back(*at + " " + *(at + 1));
+        if (at != args_.begin()) joined.push_back(*(at - 1) + " " + *at);
+        for (const std::string& path : joined) {
+            tools::FileInfo info;
+            if (s_.fs.info(path, &info).ok()) return "\n  " + std::string(tools::kQuoteBlanksHint) + ": \"" + path + "\"";
+        }
+        return std::string();
+    }
+
+    // What the settings will record, read as the plug-in will read them: said before
+    // the plug-in starts, and again in the summary.
+    void warnAboutSettings(const std::string& ansiConfig) {
+        const std::string dll = dllPath();
+        std::unique_ptr<Os> os = s_.machine.settingsOs(dll);
+        const ReplaySettings settings = readReplaySettings(*os, ansiConfig);
+        if (!settings.found) {
+            noSettings_ = "neither " + config_ + kSettingsFileName + " nor " + tools::folderOf(dll) +
+                          kDefaultSettingsFileName + " (beside the brindlow.dll used) opens";
+            console_.err(std::string(kTool) + ": warning: " + noSettings_ +
+                         ": every setting is off; nothing will be recorded\n");
+            return;
+        }
+        std::map<const Classification*, std::string> reasonOf;
+        for (const MailInput& input : inputs_) {
+            if (reasonOf.count(input.classification) != 0) continue;
+            reasonOf[input.classification] = notRecordedReason(settings.record, *input.classification);
+        }
+        for (size_t i = 0; i < jobs_.size(); ++i) {
+            const std::string& reason = reasonOf[inputs_[jobs_[i].input].classification];
+            if (reason.empty()) continue;
+            auto known = std::find_if(notRecorded_.begin(), notRecorded_.end(),
+                                      [&reason](const NotRecorded& n) { return n.reason == reason; });
+            if (known == notRecorded_.end()) {
+                notRecorded_.push_back({reason, {}});
+                known = notRecorded_.end() - 1;
+                console_.err(std::string(kTool) + ": warning: " + reason + "\n");
+            }
+            known->jobs.push_back(i);
+        }
+    }
+
+    // The summary's lines on what the settings left out, of the first handed jobs.
+    std::string settingsSummary(size_t handedJobs) const {
+        if (!noSettings_.empty())
+            return "not recorded: every message (" + noSettings_ + ": every setting is off)\n";
+        std::string out;
+        for (const NotRecorded& n : notRecorded_) {
+            const size_t count = static_cast<size_t>(
+                std::count_if(n.jobs.begin(), n.jobs.end(), [handedJobs](size_t i) { return i < handedJobs; }));
+            if (count == 0) continue;
+            out += "not recorded: " + std::to_string(count) + (count == 1 ? " message (" : " messages (") + n.reason +
+                   ")\n";
+        }
+        return out;
+    }
+
     std::string dllPath() {
         const std::string given = options_.dll.empty() ? tools::pluginBesideProgram(s_.machine) : options_.dll;
         std::string full;
@@ -164,10 +251,8 @@ private:
         tools::FileInfo info;
         Status found = s_.fs.info(config_, &info);
         if (!found.ok()) {
-            refuse(found.isNotFound()
-                       ? "the configuration folder " + config_ +
-                             " does not exist (the plug-in never creates it)"
-                       : tools::describe(shownAs(found, config_)));
+            refuse(found.isNotFound() ? tools::missingFolderText(config_) + blanksHint(options_.config)
+                                      : tools::describe(shownAs(found, config_)));
             return false;
         }
         if (info.kind == tools::EntryKind::file || info.kind == tools::EntryKind::other) {
@@ -213,8 +298,8 @@ private:
             Status found = s_.fs.info(source.path, &info);
             if (!found.ok()) {
                 refuse(source.where + ": " +
-                       (found.isNotFound() ? source.shown + ": no such file or folder"
-                                                : tools::describe(shownAs(found, source.shown))));
+                       (found.isNotFound() ? source.shown + ": no such file or folder" + blanksHint(source.path)
+                                           : tools::describe(shownAs(found, source.shown))));
                 return false;
             }
             if (info.kind == tools::EntryKind::directory || info.kind == tools::EntryKind::link) {
@@ -289,8 +374,7 @@ private:
         for (size_t i = boxesShown_; i < boxes.size(); ++i) {
             if (statusShown_) console_.endStatus();
             statusShown_ = false;
-            console_.err("box \"" + tools::safeText(boxes[i].caption) + "\": " +
-                         tools::safeText(boxes[i].text) + "\n");
+            console_.err("box \"" + tools::safeText(boxes[i].caption) + "\": " + boxText(boxes[i].text) + "\n");
         }
         if (boxes.size() > boxesShown_) boxesShown_ = boxes.size();
     }
@@ -318,6 +402,9 @@ private:
         Status loaded = host.load(dll);
         if (!loaded.ok()) {
             console_.err(std::string(kTool) + ": " + tools::describe(shownAs(loaded, dll)) + "\n");
+            // The module is missing (or one it needs is), or it is no DLL of this kind.
+            if (loaded.osCode() == kModuleNotFound || loaded.osCode() == kBadExeFormat)
+                console_.err(std::string("  ") + tools::kDllHint + "\n");
             return tools::kExitPlugin;
         }
         if (!host.acceptsVersion(options_.korvaneVersion)) {
@@ -402,6 +489,8 @@ private:
         std::string out = "messages handed over: " + std::to_string(handed);
         if (interrupted) out += " of " + std::to_string(total) + " (" + tools::kInterrupted + ")";
         if (!failed.empty()) out += " (" + std::to_string(failed.size()) + " could not be read)";
+        if (skippedInputs_ != 0)
+            out += " (" + std::to_string(skippedInputs_) + (skippedInputs_ == 1 ? " input skipped)" : " inputs skipped)");
         out += "\nlog lines written: " + std::to_string(change.logLines);
         const char* separator = " (";
         for (const auto& [name, lines] : change.logLinesByName) {
@@ -418,6 +507,7 @@ private:
             out += "links not followed: " + std::to_string(after.links.size()) + "\n";
             for (const std::string& link : after.links) out += "  " + config_ + shownRelative(link) + "\n";
         }
+        out += settingsSummary(std::min(next.load(), total));
         out += "warning boxes pressed: " + std::to_string(boxesSeen) + "\n";
         console_.out(out);
         if (interrupted) {
@@ -428,9 +518,17 @@ private:
         return failed.empty() && skippedInputs_ == 0 ? tools::kExitOk : tools::kExitPartial;
     }
 
+    struct NotRecorded {
+        std::string reason;
+        std::vector<size_t> jobs;  // indexes into jobs_
+    };
+
     ReplayEnv& s_;
     tools::Console& console_;
     std::optional<StampGuard> guard_;  // released when the run goes, at every exit
+    std::vector<std::string> args_;
+    std::string noSettings_;  // why no settings file opens; empty when one does
+    std::vector<NotRecorded> notRecorded_;
     Options options_;
     std::string config_;
     std::vector<Source> sources_;

@@ -3,6 +3,9 @@
 // and malformed values.
 #include "store/options.h"
 
+#include "common/text/ascii.h"
+#include "common/tool_text.h"
+
 namespace brindlow {
 namespace store {
 namespace {
@@ -57,7 +60,7 @@ std::vector<OptionDecl> makeDecls(Command command) {
         decls.push_back({"out", 0, ArgKind::required, "FILE.html",
                          "the page to write, outside the configuration folder; an existing file\n"
                          "is replaced only when an earlier report wrote it",
-                         false, ValueKind::path});
+                         false, ValueKind::path, nullptr, "", "report.html"});
         decls.push_back({"force", 0, ArgKind::none, "", "with --out: replace whatever file is there"});
     }
     decls.push_back(kDll);
@@ -75,17 +78,20 @@ struct CommandName {
 
 const CommandName kCommands[] = {
     {"verify", Command::verify, "verify CONFIG_DIR",
-     "Checks the logs and copies of every week, server and user folder against the settings."},
+     "Checks the logs and copies of every week, server and user folder against the\n"
+     "settings."},
     {"search", Command::search, "search CONFIG_DIR [filters] [--csv [--bom]]",
-     "Lists the messages of the log lines that match, as a table or as CSV."},
+     "Lists the messages of the log lines that match, as a table or as CSV. --from,\n"
+     "--to and --subject ignore the case of ASCII letters only (A-Z and a-z)."},
     {"export", Command::exportMessages, "export CONFIG_DIR [filters] (--mbox FILE | --eml DIR)",
-     "Writes the quarantine copies of the matching messages, unchanged, outside the tree."},
+     "Writes the quarantine copies of the matching messages, unchanged, outside the\n"
+     "tree."},
     {"prune", Command::prune, "prune CONFIG_DIR --older-than AGE [--dry-run | --delete]",
      "Deletes whole week folders older than AGE; lists them only, unless --delete."},
     {"report", Command::report, "report CONFIG_DIR [filters] --out FILE.html [--force]",
-     "Writes one page to open in a browser: what was caught and why, every message of the\n"
-     "filters, and the quarantine copies to save as .eml (it holds mail addresses and\n"
-     "subjects: keep it off public servers)."},
+     "Writes one page to open in a browser: what was caught and why, every message of\n"
+     "the filters, and the quarantine copies to save as .eml (it holds mail addresses\n"
+     "and subjects: keep it off public servers)."},
 };
 
 const CommandName& commandName(Command command) {
@@ -150,14 +156,16 @@ std::string usageText() {
     for (const CommandName& c : kCommands) out += std::string("  brindlow-store ") + c.synopsis + "\n";
     out +=
         "filters: --weeks YYYYWW[-YYYYWW]  --stamp STAMP  --spam | --not-spam\n"
-        "         --whitelisted | --not-whitelisted  --from TEXT  --to TEXT  --subject TEXT\n"
-        "AGE: N or Nw (weeks), Nd (days). Every command takes --dll PATH: the brindlow.dll\n"
-        "whose default_config.dat applies when CONFIG_DIR has no config.dat.\n"
-        "brindlow-store COMMAND --help lists the options of one command; --version prints the\n"
-        "version of the tool and of the brindlow.dll beside it.\n"
-        "exit codes: 0 all well; 1 damage found, or input refused; 2 a command line it does\n"
-        "not take; 3 partly done (some input skipped, some copies not exported or weeks kept);\n"
-        "130 interrupted by Ctrl-C.\n";
+        "         --whitelisted | --not-whitelisted\n"
+        "         --from TEXT  --to TEXT  --subject TEXT\n"
+        "AGE: N or Nw (weeks), Nd (days). Every command takes --dll PATH: the\n"
+        "brindlow.dll whose default_config.dat applies when CONFIG_DIR has no\n"
+        "config.dat.\n"
+        "brindlow-store COMMAND --help lists the options of one command; --version\n"
+        "prints the version of the tool and of the brindlow.dll beside it.\n"
+        "exit codes: 0 all well; 1 damage found, or input refused; 2 a command line it\n"
+        "does not take; 3 partly done (some input skipped, some copies not exported or\n"
+        "weeks kept); 130 interrupted by Ctrl-C.\n";
     return out;
 }
 
@@ -201,7 +209,7 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
         return Parsed::refused;
     }
     const std::string& first = args[0];
-    if (first == "/?" || (!first.empty() && first[0] == '-')) {
+    if (tools::isHelpArgument(first) || (!first.empty() && first[0] == '-')) {
         // Help or version before any command.
         tools::ParsedArgs parsed;
         if (!tools::parseArgs({kDll}, args, &parsed, text)) return Parsed::refused;
@@ -246,7 +254,13 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
     };
     if (parsed.positional.empty())
         return refuse("needs the configuration folder (brindlow-store " + name + " CONFIG_DIR)");
-    if (parsed.positional.size() > 1) return refuse("unexpected argument \"" + parsed.positional[1] + "\"");
+    if (parsed.positional.size() > 1) {
+        // After the folder: most likely the rest of a path that cmd cut at a blank.
+        std::string joined;
+        for (const std::string& p : parsed.positional) joined += (joined.empty() ? "" : " ") + p;
+        return refuse("unexpected argument \"" + parsed.positional[1] + "\" (" + tools::kQuoteBlanksHint + ": \"" +
+                      joined + "\")");
+    }
     out->directory = parsed.positional[0];
 
     SearchFilter& f = out->filter;
@@ -294,6 +308,9 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
         out->out = parsed.value("out");
         out->force = parsed.has("force");
         if (!parsed.has("out") || out->out.empty()) return refuse("needs --out FILE.html");
+        // Taken as named; only a name ending in .html opens in a browser on a double click.
+        if (!tools::endsWithFolded(out->out, ".html") && !tools::endsWithFolded(out->out, ".htm"))
+            *text = name + ": writes " + out->out + " (a page; name it .html to open it with a double click)";
     }
     return Parsed::run;
 }

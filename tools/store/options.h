@@ -35,7 +35,8 @@ struct StoreOptions {
 };
 
 enum class Parsed {
-    run,      // options filled: run the command
+    run,      // options filled: run the command; text, when not empty, is a note to
+              // print first (standard error)
     help,     // text holds the help to print (standard output, exit 0)
     version,  // print the version (options.dll filled when given)
     refused,  // text holds the one-line reason (standard error, exit 2)

@@ -61,8 +61,10 @@ int runReport(Run& run) {
     const bool replace = s.ok();
     if (replace) {
         if (info.kind != tools::EntryKind::file) {
-            run.error(target + (info.kind == tools::EntryKind::directory ? " is a folder" : " is a link or device") +
-                      ": the report is written only to a file");
+            run.error(target + (info.kind == tools::EntryKind::directory
+                                    ? " is a folder: --out names the page's file, a name ending in .html (" +
+                                          tools::joinPath(target, "report.html") + ")"
+                                    : std::string(" is a link or device: the report is written only to a file")));
             return tools::kExitProblems;
         }
         if (!run.options.force && !earlierReport(run, target)) {

@@ -69,8 +69,7 @@ bool Run::resolveRoot() {
     s = env.fs.info(root.full, &info);
     if (!s.ok()) {
         if (s.isNotFound())
-            error("the configuration folder " + given + " cannot be found (" +
-                  tools::describe(s, tools::Detail::cause) + ")");
+            error(tools::missingFolderText(given));
         else
             error("the configuration folder " + given + " cannot be looked at: " +
                   tools::describe(s, tools::Detail::cause));
@@ -151,7 +150,7 @@ int printVersion(Run& run) {
         std::string full;
         if (run.env.fs.fullPath(run.options.dll, &full).ok()) dll = full;
     }
-    run.print(tools::versionReport("brindlow-store", dll, run.env.machine.fileVersion(dll)));
+    run.print(tools::versionReport("brindlow-store", dll, run.env.fs, run.env.machine));
     return tools::kExitOk;
 }
 
@@ -173,7 +172,9 @@ int runStore(const std::vector<std::string>& args, StoreEnv& env) {
             env.console.err(tools::usageErrorText("brindlow-store", text, form.synopsis, form.helpCommand));
         }
         return tools::kExitUsage;
-    case Parsed::run: break;
+    case Parsed::run:
+        if (!text.empty()) env.console.err("brindlow-store " + text + "\n");
+        break;
     }
     switch (options.command) {
     case Command::verify: return runVerify(run);

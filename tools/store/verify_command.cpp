@@ -201,9 +201,10 @@ void printSettings(Run& run, VerifyTotals& totals) {
     run.print("  logs spam " + onOff(r.logSpam) + ", non-spam " + onOff(r.logNonSpam) +
               (r.splitLogs ? " (split)" : "") + "; quarantines spam " + onOff(r.quarantineSpam) + ", non-spam " +
               onOff(r.quarantineNonSpam) + (r.dontLogWlistFrom ? "; not logging whitelist-by-From" : "") +
-              (r.dontQuarantineWlistFrom ? "; not quarantining whitelist-by-From" : "") + "; widths " +
-              std::to_string(r.widthFrom) + " " + std::to_string(r.widthSubject) + " " + std::to_string(r.widthTo) +
-              " " + std::to_string(r.widthFullFrom) + " " + std::to_string(r.widthFullSubject) + "\n");
+              (r.dontQuarantineWlistFrom ? "; not quarantining whitelist-by-From" : "") + "; WIDTH_FROM " +
+              std::to_string(r.widthFrom) + ", WIDTH_TO " + std::to_string(r.widthTo) + ", WIDTH_SUBJECT " +
+              std::to_string(r.widthSubject) + ", WIDTH_FULL_FROM " + std::to_string(r.widthFullFrom) +
+              ", WIDTH_FULL_SUBJECT " + std::to_string(r.widthFullSubject) + "\n");
     const std::string file = run.env.machine.utf8FromAnsi(run.settings.path);
     for (const UnknownSetting& u : run.settings.unknown) {
         ++totals.notices;

@@ -353,7 +353,8 @@ TEST_F(Check, FoldersAndFilesThatCannotBeCheckedAreRefused) {
     system.fs.addDirectory("C:\\dllfolder");
     system.fs.addDirectory("C:\\\xd0\x9f\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0");  // Почта
     const RefusalCase cases[] = {
-        {"a folder that does not exist", {"C:\\nowhere"}, kExitProblems, "C:\\nowhere: no such folder"},
+        {"a folder that does not exist", {"C:\\nowhere"}, kExitProblems,
+         "brindlow-check: the configuration folder C:\\nowhere does not exist (the plug-in never creates it)\n"},
         {"a file given as the folder", {"C:\\plain.txt"}, kExitProblems, "C:\\plain.txt: a file, not a folder"},
         {"the settings file given as the folder", {"C:\\cfg\\config.dat"}, kExitProblems,
          "give the folder that holds it: C:\\cfg\\"},
@@ -367,6 +368,9 @@ TEST_F(Check, FoldersAndFilesThatCannotBeCheckedAreRefused) {
          "a folder, not a file"},
         {"no folder", {}, kExitUsage, "no configuration folder given"},
         {"two folders", {"C:\\cfg", "C:\\tools"}, kExitUsage, "one configuration folder only"},
+        {"a path with blanks, unquoted", {"C:\\My", "Mail\\cfg"}, kExitUsage,
+         "one configuration folder only, not also \"Mail\\cfg\" (put a path with blanks in double quotes: "
+         "\"C:\\My Mail\\cfg\")\n"},
         {"--dll and --default-file", {"--dll", "C:\\x.dll", "--default-file", "C:\\y", "C:\\cfg"}, kExitUsage,
          "do not go together"},
         {"an unknown option", {"--dl", "C:\\x.dll", "C:\\cfg"}, kExitUsage, "did you mean --dll"},
@@ -515,7 +519,7 @@ TEST_F(Check, CtrlCLetsTheReportFinishAndEndsInterrupted) {
 
     const CheckRun refused = run({"C:\\nowhere"});
     EXPECT_EQ(refused.exitCode, tools::kExitInterrupted);
-    EXPECT_TRUE(contains(refused.err, "no such folder")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "the configuration folder C:\\nowhere does not exist")) << refused.err;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const std::vector<OptionDecl>& decls() {
              return !next.empty() && next.find_first_not_of("0123456789") == std::string::npos;
          },
          "1"},
+        {"out", 0, ArgKind::required, "FILE.html", "the page", false, ValueKind::path, nullptr, "", "report.html"},
     };
     return table;
 }
@@ -76,6 +77,11 @@ TEST(ParseArgs, AcceptsEveryDeclaredForm) {
         {"an optional value at the end", {"x", "-l"}, {{"level", {"1"}}}, {"x"}},
         {"/? asks for help", {"/?"}, {}, {}, true},
         {"-h asks for help", {"-h"}, {}, {}, true},
+        {"/help asks for help", {"/help"}, {}, {}, true},
+        {"-? asks for help", {"-?"}, {}, {}, true},
+        {"/help is never taken for a value", {"--config", "/help"}, {}, {}, true},
+        {"... nor for an optional one", {"--level", "-?"}, {}, {}, true},
+        {"/help after -- is an argument", {"--", "/help", "-?"}, {}, {"/help", "-?"}},
         {"--help asks for help", {"--spam", "--help"}, {{"spam", {""}}}, {}, true},
         {"help wins over a refused line", {"--bogus", "C:\\dir\"", "/?"}, {}, {}, true},
         {"/? is never taken for a value", {"--config", "/?"}, {}, {}, true},
@@ -101,7 +107,7 @@ struct Refused {
 };
 
 TEST(ParseArgs, RefusesWithOneClearLine) {
-    const std::string hint = "drop the closing backslash: write \"C:\\dir\" or C:\\dir";
+    const std::string hint = "drop the closing backslash: write \"C:\\dir\"";
     const Refused cases[] = {
         {"unknown, with a typo", {"--subjcet", "x"}, "unknown option --subjcet (did you mean --subject?)"},
         {"unknown, case differs", {"--Config", "x"}, "unknown option --Config (did you mean --config?)"},
@@ -127,8 +133,20 @@ TEST(ParseArgs, RefusesWithOneClearLine) {
          "argument C:\\dir\" --verbose holds a quote: " + hint},
         {"... after --", {"--", "C:\\dir\""}, "argument C:\\dir\" ends in a quote: " + hint},
         {"... with the user's own folder in the hint", {"D:\\Post\\Inbox\""},
-         "argument D:\\Post\\Inbox\" ends in a quote: drop the closing backslash: write \"D:\\Post\\Inbox\" or "
-         "D:\\Post\\Inbox"},
+         "argument D:\\Post\\Inbox\" ends in a quote: drop the closing backslash: write \"D:\\Post\\Inbox\""},
+        // The hint is quoted: unquoted, a path with blanks is cut at its first blank.
+        {"a folder with blanks (--dll \"C:\\Program Files\\Korvane\\plugins\\\")",
+         {"--config", "C:\\Program Files\\Korvane\\plugins\""},
+         "the value of --config ends in a quote: drop the closing backslash: write "
+         "\"C:\\Program Files\\Korvane\\plugins\""},
+        {"a drive's root keeps its backslash, unquoted", {"--config", "D:\""},
+         "the value of --config ends in a quote: drop the quotes: write D:\\"},
+        {"a folder where a file is named gets a file in it", {"--out", "C:\\Mail\""},
+         "the value of --out ends in a quote: --out names a file ending in .html, not a folder: write "
+         "\"C:\\Mail\\report.html\""},
+        {"... with blanks too", {"--out", "C:\\My Mail\" --force"},
+         "the value of --out holds a quote: --out names a file ending in .html, not a folder: write "
+         "\"C:\\My Mail\\report.html\""},
         {"a folder value ending in a quote", {"--config", "C:\\dir\""},
          "the value of --config ends in a quote: " + hint},
         {"a folder value in = form", {"--eml=C:\\dir\""}, "option --eml=C:\\dir\" ends in a quote: " + hint},

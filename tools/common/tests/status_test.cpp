@@ -64,6 +64,40 @@ TEST(StatusValue, CarriesWhatItWasMadeWith) {
     EXPECT_FALSE(Status().isNotFound());
 }
 
+// The OS's texts as FormatMessage gives them under FORMAT_MESSAGE_IGNORE_INSERTS, from
+// Windows and from Wine: one line, no full stop at the end, no insert left.
+TEST(OsTextForPeople, OneLineWithItsInsertsFilledOrDropped) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a plain text", "Access is denied.\r\n", "Access is denied"},
+        {"a line break inside", "The parameter is incorrect.\r\nTry again.\r\n", "The parameter is incorrect. Try again"},
+        {"a line break first (no line of its own)", "\r\nFile not found.\r\n", "File not found"},
+        {"runs of blanks", "Data  error\t (cyclic redundancy check).", "Data error (cyclic redundancy check)"},
+        {"an insert at the end goes with its word", "Bad EXE format for %1.\r\n", "Bad EXE format"},
+        {"... whatever the word", "The file cannot be copied onto %1.", "The file cannot be copied onto the file"},
+        {"an insert at the start", "%1 is not a valid Win32 application.\r\n", "The file is not a valid Win32 application"},
+        {"an insert inside", "The image file %1 is valid, but is for another machine.",
+         "The image file the file is valid, but is for another machine"},
+        {"an insert with a format", "The %1!s! cannot run in %2!d! mode.", "The the file cannot run in the file mode"},
+        {"two-digit inserts", "%12 failed", "The file failed"},
+        {"an insert alone", "%1", ""},
+        {"escapes", "100%% done%nnext%0 never shown", "100% done next"},
+        {"a lone percent at the end", "50%", "50%"},
+        {"nothing", "", ""},
+        {"only blanks and stops", " .\r\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(osTextForPeople(c.text), c.want) << c.what;
+    // describe() shows them so, in both forms.
+    const Status bad = Status::error("cannot load the plug-in", "C:\\x.dll", 193, "Bad EXE format for %1.\r\n");
+    EXPECT_EQ(describe(bad), "C:\\x.dll: cannot load the plug-in (Bad EXE format, error 193)");
+    EXPECT_EQ(describe(bad, Detail::cause), "Bad EXE format (error 193)");
+    EXPECT_EQ(describe(Status::notFound("", "", 2, "\r\nFile not found.\r\n"), Detail::cause), "File not found (error 2)");
+}
+
 // "Nothing there" is decided where the failure is made, and survives new words.
 TEST(StatusValue, NotFoundIsKeptThroughNewWordsAndPaths) {
     const Status missing = Status::notFound("cannot open", "C:\\a\\b", 3, "The system cannot find the path specified.");

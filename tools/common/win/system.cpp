@@ -70,15 +70,10 @@ std::string errorText(uint32_t code) {
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::unique_ptr<wchar_t, LocalFreeDeleter> owned(text);
-    std::wstring_view message(text != nullptr ? text : L"", text != nullptr ? n : 0);
-    // The system's texts end in a line end, most of them after a full stop.
-    while (!message.empty()) {
-        const wchar_t last = message.back();
-        if (last != L'\r' && last != L'\n' && last != L' ' && last != L'.' && last != L'\t') break;
-        message.remove_suffix(1);
-    }
+    const std::string message =
+        osTextForPeople(narrow(std::wstring_view(text != nullptr ? text : L"", text != nullptr ? n : 0)));
     if (message.empty()) return "error " + std::to_string(code);
-    return narrow(message);
+    return message;
 }
 
 const StopFlag& installStopHandler() {

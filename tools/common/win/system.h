@@ -17,8 +17,8 @@ namespace win {
 std::vector<std::string> commandLineArguments();
 // This program's own full path (UTF-8).
 std::string programPath();
-// FormatMessageW's text for an error code, without its line end; "error N" when the
-// system has none.
+// FormatMessageW's text for an error code as osTextForPeople makes it (one line, no
+// full stop, no "%1"); "error N" when the system has none.
 std::string errorText(uint32_t code);
 // A failure of an OS call, the one place where a Win32 code becomes a Status: its code
 // (GetLastError, taken right after the call), the code's text, and "not found" for

@@ -120,7 +120,7 @@ void onThreads(int threads, const std::function<void(int)>& body, const std::fun
 class Replay : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs.addFile("C:\\cfg\\config.dat", "LOG_SPAM\n");
+        fs.addFile("C:\\cfg\\config.dat", "LOG_SPAM\nLOG_NON_SPAM\n");
         fs.addDirectory("C:\\prog");
         fs.setCurrentDirectory("C:\\work");
         machine.program = "C:\\prog\\brindlow-replay.exe";
@@ -201,6 +201,8 @@ TEST_F(Replay, BadInputIsRefusedBeforeThePluginIsLoaded) {
     fs.addFile("C:\\cfg-file", "a file");
     fs.addDirectory("C:\\Почта");
     fs.addDirectory("C:\\nomail");
+    fs.addDirectory("C:\\My Mail\\cfg");
+    fs.addFile("C:\\My Mail\\in", "Subject: in\n\n");
     const RefusedRow rows[] = {
         {"an unknown option", {"--config", "C:\\cfg", "--mainfest", "m.json"}, tools::kExitUsage,
          "unknown option --mainfest (did you mean --manifest?)"},
@@ -209,7 +211,16 @@ TEST_F(Replay, BadInputIsRefusedBeforeThePluginIsLoaded) {
         {"a bad option value", {"--config", "C:\\cfg", "--address", "1.2.3", "C:\\mail\\ok.eml"},
          tools::kExitUsage, "option --address: expected a dotted IPv4 address"},
         {"a configuration folder that is missing", {"--config", "C:\\none", "C:\\mail\\ok.eml"},
-         tools::kExitProblems, "the configuration folder C:\\none does not exist"},
+         tools::kExitProblems, "the configuration folder C:\\none does not exist (the plug-in never creates it)\n"
+                               "nothing was replayed.\n"},
+        {"a configuration folder cut at a blank", {"--config", "C:\\My", "Mail\\cfg", "C:\\mail\\ok.eml"},
+         tools::kExitProblems, "the configuration folder C:\\My does not exist (the plug-in never creates it)\n"
+                               "  put a path with blanks in double quotes: \"C:\\My Mail\\cfg\"\n"},
+        {"an input cut at a blank", {"--config", "C:\\cfg", "C:\\mail\\ok.eml", "C:\\My", "Mail\\in"},
+         tools::kExitProblems, "input 2: C:\\My: no such file or folder\n"
+                               "  put a path with blanks in double quotes: \"C:\\My Mail\\in\"\n"},
+        {"... the second half", {"--config", "C:\\cfg", "C:\\My Mail\\in", "x.eml"},
+         tools::kExitProblems, "input 2: x.eml: no such file or folder\n"},
         {"a configuration folder that is a file", {"--config", "C:\\cfg-file", "C:\\mail\\ok.eml"},
          tools::kExitProblems, "C:\\cfg-file is a file"},
         {"a configuration folder without an ANSI name", {"--config", "C:\\Почта", "C:\\mail\\ok.eml"},
@@ -264,7 +275,15 @@ TEST_F(Replay, BadFilesInsideAFolderAreSkippedWithAMessage) {
                              "skipped C:\\mail\\d\\x1B[2J.eml: the file is empty",
                              "skipped C:\\mail\\e-link.eml: a link; links in a folder are not followed"})
         EXPECT_TRUE(contains(console.errText, want)) << want << " in " << console.errText;
-    EXPECT_TRUE(contains(console.outText, "messages handed over: 2\n")) << console.outText;
+    EXPECT_TRUE(contains(console.outText, "messages handed over: 2 (4 inputs skipped)\n")) << console.outText;
+
+    // One skipped is counted as one.
+    fs.remove("C:\\mail\\c-nul.eml");
+    fs.remove("C:\\mail\\d\x1b[2J.eml");
+    fs.remove("C:\\mail\\e-link.eml");
+    console = tools::StringConsole();
+    EXPECT_EQ(run({"--config", "C:\\cfg", "C:\\mail"}), tools::kExitPartial) << console.errText;
+    EXPECT_TRUE(contains(console.outText, "messages handed over: 2 (1 input skipped)\n")) << console.outText;
 
     // When every file of the folder is skipped there is nothing to replay.
     fs.remove("C:\\mail\\a.eml");
@@ -285,7 +304,8 @@ TEST_F(Replay, APluginThatCannotBeUsedEndsTheRunWithFour) {
         std::vector<std::string> calls;
     } rows[] = {
         {"not loadable", true, false, 7,
-         "C:\\prog\\brindlow.dll: cannot load the plug-in (%1 is not a valid Win32 application, error 193)",
+         "C:\\prog\\brindlow.dll: cannot load the plug-in (The file is not a valid Win32 application, error 193)\n"
+         "  put brindlow.dll beside the tool, or name it with --dll\n",
          {"load C:\\prog\\brindlow.dll"}},
         {"the version refused", false, true, 7, "the plug-in refuses Korvane version 1.07",
          {"load C:\\prog\\brindlow.dll", "version 1.07", "unload"}},
@@ -369,6 +389,100 @@ TEST_F(Replay, SettingsBoxesArePrintedEscaped) {
     EXPECT_TRUE(contains(console.outText, "warning boxes pressed: 2\n"));
 }
 
+// What the settings leave out is said before the plug-in starts and in the summary, read
+// as the plug-in reads them (config.dat, else default_config.dat beside the DLL used).
+TEST_F(Replay, SettingsThatRecordNothingAreToldBeforeAndAfter) {
+    fs.addFile("C:\\mail\\a.eml", "Subject: a\n\n");
+    fs.addFile("C:\\mail\\b.eml", "Subject: b\n\n");
+    const struct {
+        const char* name;
+        const char* configDat;  // null: no config.dat
+        const char* defaultDat;  // beside C:\prog\brindlow.dll; null: none
+        std::vector<std::string> options;
+        const char* warning;  // empty: none
+    } rows[] = {
+        {"spam with neither spam flag", "LOG_NON_SPAM\n", nullptr, {"--spam"},
+         "LOG_SPAM and QUARANTINE_SPAM are off: spam is not recorded"},
+        {"mail that is not spam", "LOG_SPAM\nQUARANTINE_SPAM\n", nullptr, {},
+         "LOG_NON_SPAM and QUARANTINE_NON_SPAM are off: mail that is not spam is not recorded"},
+        {"whitelisted spam follows the other flags", "LOG_SPAM\n", nullptr, {"--spam", "--whitelisted"},
+         "LOG_NON_SPAM and QUARANTINE_NON_SPAM are off: mail that is not spam is not recorded"},
+        {"whitelisted by From, both left out", "LOG_NON_SPAM\nQUARANTINE_NON_SPAM\nDONT_LOG_WLIST_FROM\nDONT_QUARANTINE_WLIST_FROM\n",
+         nullptr, {"--list-type", "3"},
+         "DONT_LOG_WLIST_FROM and DONT_QUARANTINE_WLIST_FROM are on: mail whitelisted by its From address (list "
+         "type 3) is not recorded"},
+        {"whitelisted by From, one left out and one off", "LOG_NON_SPAM\nDONT_LOG_WLIST_FROM\n", nullptr,
+         {"--list-type", "3"},
+         "DONT_LOG_WLIST_FROM is on and QUARANTINE_NON_SPAM is off: mail whitelisted by its From address (list "
+         "type 3) is not recorded"},
+        {"spam whitelisted by From", "QUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n", nullptr,
+         {"--spam", "--list-type", "3"},
+         "LOG_SPAM is off and DONT_QUARANTINE_WLIST_FROM is on: spam whitelisted by its From address (list type 3) "
+         "is not recorded"},
+        {"a copy alone is a record", "QUARANTINE_NON_SPAM\n", nullptr, {}, ""},
+        {"the exception does not touch other lists", "LOG_NON_SPAM\nDONT_LOG_WLIST_FROM\n", nullptr,
+         {"--list-type", "4", "--address", "1.2.3.4"}, ""},
+        {"default_config.dat beside the DLL is read", nullptr, "LOG_SPAM\n", {},
+         "LOG_NON_SPAM and QUARANTINE_NON_SPAM are off: mail that is not spam is not recorded"},
+        {"config.dat wins, and is read alone", "QUARANTINE_SPAM\n", "LOG_NON_SPAM\n", {},
+         "LOG_NON_SPAM and QUARANTINE_NON_SPAM are off"},
+        {"an empty config.dat is every setting off", "", "LOG_SPAM\nLOG_NON_SPAM\n", {},
+         "LOG_NON_SPAM and QUARANTINE_NON_SPAM are off"},
+    };
+    for (const auto& row : rows) {
+        fs.remove("C:\\cfg\\config.dat");
+        fs.remove("C:\\prog\\default_config.dat");
+        if (row.configDat != nullptr) fs.addFile("C:\\cfg\\config.dat", row.configDat);
+        if (row.defaultDat != nullptr) fs.addFile("C:\\prog\\default_config.dat", row.defaultDat);
+        console = tools::StringConsole();
+        std::vector<std::string> args = {"--config", "C:\\cfg"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back("C:\\mail\\a.eml");
+        args.push_back("C:\\mail\\b.eml");
+        EXPECT_EQ(run(args), tools::kExitOk) << row.name << ": " << console.errText;
+        const std::string want = row.warning;
+        if (want.empty()) {
+            EXPECT_EQ(console.errText, "") << row.name;
+            EXPECT_FALSE(contains(console.outText, "not recorded")) << row.name << ": " << console.outText;
+            continue;
+        }
+        EXPECT_TRUE(contains(console.errText, "brindlow-replay: warning: " + want)) << row.name << ": " << console.errText;
+        EXPECT_TRUE(contains(console.outText, "not recorded: 2 messages (" + want)) << row.name << ": " << console.outText;
+        // Said before the plug-in is loaded; summed up before the boxes' count.
+        EXPECT_LT(console.outText.find("not recorded: "), console.outText.find("warning boxes pressed: "));
+    }
+}
+
+TEST_F(Replay, NoSettingsFileMeansNothingIsRecorded) {
+    fs.addFile("C:\\mail\\a.eml", "Subject: a\n\n");
+    fs.addFile("C:\\mail\\b.eml", "Subject: b\n\n");
+    fs.remove("C:\\cfg\\config.dat");
+    EXPECT_EQ(run({"--config", "C:\\cfg", "--spam", "C:\\mail\\a.eml", "--", "C:\\mail\\b.eml"}), tools::kExitOk);
+    EXPECT_EQ(console.errText,
+              "brindlow-replay: warning: neither C:\\cfg\\config.dat nor C:\\prog\\default_config.dat (beside the "
+              "brindlow.dll used) opens: every setting is off; nothing will be recorded\n");
+    EXPECT_TRUE(contains(console.outText, "not recorded: every message (neither C:\\cfg\\config.dat nor "
+                                          "C:\\prog\\default_config.dat (beside the brindlow.dll used) opens: every "
+                                          "setting is off)\nwarning boxes pressed: 0\n"))
+        << console.outText;
+    // --dll names the other place looked in.
+    console = tools::StringConsole();
+    fs.addDirectory("D:\\plugins");
+    EXPECT_EQ(run({"--config", "C:\\cfg", "--dll", "D:\\plugins\\brindlow.dll", "C:\\mail\\a.eml"}), tools::kExitOk);
+    EXPECT_TRUE(contains(console.errText, "nor D:\\plugins\\default_config.dat (beside")) << console.errText;
+    EXPECT_EQ(machine.settingsModules.back(), "D:\\plugins\\brindlow.dll");
+}
+
+TEST_F(Replay, ABoxTextOfSeveralLinesIsShownAsLines) {
+    fs.addFile("C:\\mail\\a.eml", "Subject: a\n\n");
+    host.boxList = {{"Brindlow", "first line\r\nsecond \x1b line\nthird\n"}};
+    EXPECT_EQ(run({"--config", "C:\\cfg", "C:\\mail\\a.eml"}), tools::kExitOk);
+    EXPECT_TRUE(contains(console.errText, "box \"Brindlow\": first line\n    second \\x1B line\n    third\n"))
+        << console.errText;
+    EXPECT_FALSE(contains(console.errText, "\\x0A")) << console.errText;
+    EXPECT_FALSE(contains(console.errText, "\\x0D")) << console.errText;
+}
+
 TEST_F(Replay, ProgressAndVersionAndHelp) {
     EXPECT_EQ(run({"--help"}), tools::kExitOk);
     EXPECT_TRUE(contains(console.outText, "usage: brindlow-replay")) << console.outText;
@@ -378,6 +492,14 @@ TEST_F(Replay, ProgressAndVersionAndHelp) {
     EXPECT_EQ(machine.versionsAsked, std::vector<std::string>({"D:\\x\\brindlow.dll"}));
     EXPECT_TRUE(contains(console.outText, "brindlow-replay ")) << console.outText;
     EXPECT_TRUE(contains(console.outText, "0.0.9.0 (D:\\x\\brindlow.dll)")) << console.outText;
+    // A file without a version record is there, but no DLL; nothing there is not found.
+    fs.addFile("D:\\x\\notes.dll", "text");
+    for (const auto& [dll, want] : {std::pair<std::string, std::string>{"D:\\x\\notes.dll", "brindlow.dll: not a DLL (D:\\x\\notes.dll has no version record)\n"},
+                                    {"D:\\x\\gone.dll", "brindlow.dll: not found (D:\\x\\gone.dll)\n"}}) {
+        console = tools::StringConsole();
+        EXPECT_EQ(run({"--version", "--dll", dll}), tools::kExitOk);
+        EXPECT_TRUE(contains(console.outText, want)) << console.outText;
+    }
     EXPECT_TRUE(host.calls.empty()) << "the DLL is read, never loaded, for --version";
 
     // Forced to a file: a line at each tenth; on a terminal, the status line.

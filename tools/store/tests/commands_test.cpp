@@ -552,7 +552,8 @@ TEST_F(Commands, RefusedInputAndCommandLines) {
         int exit;
         const char* says;  // in the errors
     } cases[] = {
-        {"no such folder", {"verify", "C:\\missing"}, tools::kExitProblems, "cannot be found"},
+        {"no such folder", {"verify", "C:\\missing"}, tools::kExitProblems,
+         "the configuration folder C:\\missing does not exist (the plug-in never creates it)\n"},
         {"a file for the folder", {"search", root + "\\config.dat"}, tools::kExitProblems, "is a file"},
         {"an eml target that is a file", {"export", root, "--eml", root + "\\..\\f.txt"}, tools::kExitProblems,
          "is a file, not a folder"},
@@ -589,13 +590,14 @@ TEST_F(Commands, RefusedInputAndCommandLines) {
 // it would warn about are named, escaped.
 TEST_F(Commands, SettingsAreReadAsThePluginReadsThem) {
     fs.addDirectory(root + "\\200315");
-    fs.addFile("C:\\plugin\\default_config.dat", "QUARANTINE_SPAM\nWIDTH_FROM 12\n");
+    fs.addFile("C:\\plugin\\default_config.dat", "QUARANTINE_SPAM\nWIDTH_FROM 12\nWIDTH_TO 61\nWIDTH_SUBJECT 42\nWIDTH_FULL_SUBJECT 7\n");
     fs.addFile("C:\\other\\default_config.dat", "WIDTH_FROM 13\nBAD\x1B[2J LINE\n");
     EXPECT_EQ(run({"verify", root}), tools::kExitOk) << shown();
     EXPECT_TRUE(has(console.outText, "settings: C:\\plugin\\default_config.dat\n")) << shown();
-    EXPECT_TRUE(has(console.outText, "quarantines spam on, non-spam off; widths 12 50 50 256 256")) << shown();
+    EXPECT_TRUE(has(console.outText, "quarantines spam on, non-spam off; WIDTH_FROM 12, WIDTH_TO 61, WIDTH_SUBJECT 42, "
+                                     "WIDTH_FULL_FROM 256, WIDTH_FULL_SUBJECT 7\n")) << shown();
     EXPECT_EQ(run({"verify", root, "--dll", "C:\\other\\brindlow.dll"}), tools::kExitOk) << shown();
-    EXPECT_TRUE(has(console.outText, "widths 13 50 50 256 256")) << shown();
+    EXPECT_TRUE(has(console.outText, "WIDTH_FROM 13, WIDTH_TO 50, WIDTH_SUBJECT 50, WIDTH_FULL_FROM 256, WIDTH_FULL_SUBJECT 256\n")) << shown();
     EXPECT_TRUE(has(console.outText, "line 2: \"BAD\\x1B[2J LINE\" is not a setting")) << shown();
     EXPECT_EQ(run({"verify", root, "--dll", "C:\\none\\brindlow.dll"}), tools::kExitOk) << shown();
     EXPECT_TRUE(has(console.outText, "no config.dat in C:\\cfg and no default_config.dat beside C:\\none\\brindlow.dll"))

@@ -62,6 +62,18 @@ const ArgsCase kArgsCases[] = {
      "exclude each other"},
     {"a folder that cmd made of \"C:\\dir\\\"", {"verify", "C:\\dir\""}, Parsed::refused,
      "drop the closing backslash"},
+    {"help as /help", {"/help"}, Parsed::help, "usage: brindlow-store COMMAND"},
+    {"help as -?", {"-?"}, Parsed::help, "usage: brindlow-store COMMAND"},
+    {"help of one command as /help", {"report", "/help"}, Parsed::help, "--out FILE.html"},
+    {"help of one command as -?", {"export", "-?"}, Parsed::help, "--mbox FILE"},
+    {"search's help says how case is ignored", {"search", "--help"}, Parsed::help, "ASCII letters only"},
+    {"a folder cut at a blank", {"verify", "C:\\My", "Mail\\cfg"}, Parsed::refused,
+     "unexpected argument \"Mail\\cfg\" (put a path with blanks in double quotes: \"C:\\My Mail\\cfg\")"},
+    {"a folder for the page, as cmd hands over \"C:\\Mail\\\"", {"report", "C:\\cfg", "--out", "C:\\Mail\""},
+     Parsed::refused, "--out names a file ending in .html, not a folder: write \"C:\\Mail\\report.html\""},
+    {"a page named .html has no note", {"report", "C:\\cfg", "--out", "C:\\Mail\\r.HTML"}, Parsed::run, nullptr},
+    {"a page named otherwise is written, and told", {"report", "C:\\cfg", "--out", "C:\\Mail\\report"},
+     Parsed::run, "report: writes C:\\Mail\\report (a page; name it .html to open it with a double click)"},
 };
 
 class Args : public ::testing::TestWithParam<ArgsCase> {};
@@ -76,6 +88,7 @@ TEST_P(Args, AreTakenOrRefusedWithAReason) {
         EXPECT_NE(text.find(c.textPart), std::string::npos)
             << "got \"" << text << "\", want it to mention \"" << c.textPart << "\"";
     }
+    if (got == Parsed::run && c.textPart == nullptr) EXPECT_EQ(text, "") << c.name;
     if (got == Parsed::refused) {
         EXPECT_EQ(text.find('\n'), std::string::npos) << "one line: " << text;
     }

@@ -601,7 +601,11 @@ TEST_F(Report, OutIsJudgedBeforeAnythingIsWritten) {
         {"through a link", {}, "C:\\out\\into-tree\\report.html", "lies inside the configuration folder"},
         {"through ..", {}, "C:\\out\\..\\cfg\\report.html", "lies inside the configuration folder"},
         {"over a file of someone else's", {}, "C:\\out\\notes.html", "is not a page that brindlow-store report wrote"},
-        {"over a folder", {"--force"}, "C:\\out\\folder.html", "is a folder"},
+        {"over a folder", {"--force"}, "C:\\out\\folder.html",
+         "C:\\out\\folder.html is a folder: --out names the page's file, a name ending in .html "
+         "(C:\\out\\folder.html\\report.html)"},
+        {"a folder, as the hint for \"C:\\out\\\" leaves it", {}, "C:\\out",
+         "C:\\out is a folder: --out names the page's file, a name ending in .html (C:\\out\\report.html)"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = fs.paths();

@@ -14,6 +14,7 @@
 #include "standin/standin.h"
 #include "support/win/test_files.h"
 #include "common/win/file_system.h"
+#include "common/version.h"
 #include "common/win/text.h"
 
 namespace {
@@ -251,7 +252,8 @@ TEST_F(CheckExe, CommandLinesAndFoldersItCannotTakeAreRefused) {
         DWORD exitCode;
         std::string err;  // part of standard error
     } cases[] = {
-        {"a folder that does not exist", {folder + "nowhere"}, 1, folder + "nowhere: no such folder ("},
+        {"a folder that does not exist", {folder + "nowhere"}, 1,
+         "brindlow-check: the configuration folder " + folder + "nowhere does not exist (the plug-in never creates it)"},
         {"a file given as the folder", {folder + "plain.txt"}, 1, folder + "plain.txt: a file, not a folder"},
         {"an unknown option", {"--defualt-file", "x", folder}, 2,
          "unknown option --defualt-file (did you mean --default-file?)"},
@@ -295,7 +297,9 @@ TEST_F(CheckExe, VersionNamesTheToolAndTheDll) {
     wintest::ProgramRun r = run({"--dll", dll, "--version"});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_EQ(r.out.rfind(std::string("brindlow-check ") + BRINDLOW_VERSION_TEXT + " (build ", 0), 0u) << r.out;
+    // The tool in the form of the DLL's record: both "0.0.0.9".
+    EXPECT_EQ(r.out.rfind("brindlow-check " + brindlow::tools::versionNumbersText() + " (build ", 0), 0u) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nbrindlow.dll: " + brindlow::tools::versionNumbersText() + " (")) << r.out;
     const size_t at = r.out.find("\nbrindlow.dll: ");
     ASSERT_NE(at, std::string::npos) << r.out;
     const std::string dllLine = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
@@ -307,6 +311,10 @@ TEST_F(CheckExe, VersionNamesTheToolAndTheDll) {
     wintest::ProgramRun missing = run({"--dll", folder + "none\\brindlow.dll", "--version"});
     EXPECT_EQ(missing.exitCode, 0u);
     EXPECT_TRUE(contains(missing.out, "brindlow.dll: not found (" + folder + "none\\brindlow.dll)")) << missing.out;
+    put(folder + "text.dll", "no module at all");
+    wintest::ProgramRun text = run({"--dll", folder + "text.dll", "--version"});
+    EXPECT_EQ(text.exitCode, 0u);
+    EXPECT_TRUE(contains(text.out, "brindlow.dll: not a DLL (" + folder + "text.dll has no version record)")) << text.out;
 }
 
 // A folder whose name the ANSI code page can write is read as the plug-in reads it; one

@@ -16,7 +16,10 @@
 
 namespace {
 
+using brindlow::tools::Status;
+using brindlow::tools::describe;
 using brindlow::tools::win::errorText;
+using brindlow::tools::win::osError;
 using brindlow::tools::win::fileVersion;
 using brindlow::tools::win::programPath;
 using brindlow::tools::win::secondsSince1970;
@@ -101,6 +104,22 @@ TEST_F(WinSystemTest, ErrorTextsAreTheSystemsWithoutTheirLineEnd) {
         EXPECT_EQ(text.find('\n'), std::string::npos) << code << ": " << text;
     }
     EXPECT_EQ(errorText(0x2FFFFFFFu), "error 805306367");
+}
+
+// Texts with an insert ("Bad EXE format for %1." under Wine, "%1 is not a valid Win32
+// application." under Windows): the insert never reaches a person.
+TEST_F(WinSystemTest, ErrorTextsLeaveNoInsert) {
+    for (uint32_t code : {ERROR_BAD_EXE_FORMAT, ERROR_MOD_NOT_FOUND, ERROR_DLL_NOT_FOUND, ERROR_EXE_MACHINE_TYPE_MISMATCH,
+                          ERROR_FILE_NOT_FOUND}) {
+        const std::string text = errorText(code);
+        EXPECT_EQ(text.find('%'), std::string::npos) << code << ": " << text;
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << code << ": " << text;
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_NE(text.back(), '.') << code << ": " << text;
+    }
+    EXPECT_NE(errorText(ERROR_BAD_EXE_FORMAT), "error 193") << "the system has a text for it";
+    const Status s = osError("cannot load the plug-in", "C:\\x.dll", ERROR_BAD_EXE_FORMAT);
+    EXPECT_EQ(describe(s).find('%'), std::string::npos) << describe(s);
 }
 
 TEST_F(WinSystemTest, FileVersionsAreReadFromTheRecordAlone) {

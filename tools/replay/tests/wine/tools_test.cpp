@@ -367,7 +367,7 @@ TEST_F(Tools, BadFilesInAFolderAreSkippedAndTheRestReplayed) {
     EXPECT_EQ(run.exitCode, 3u) << run.out << run.err;
     EXPECT_TRUE(contains(run.err, "skipped " + mail + "2-empty.eml: the file is empty")) << run.err;
     EXPECT_TRUE(contains(run.err, "skipped " + mail + "3-cr.mbox: line 1: a CR without a line feed")) << run.err;
-    EXPECT_TRUE(contains(run.out, "messages handed over: 2\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "messages handed over: 2 (2 inputs skipped)\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "log lines written: 2 (spamlog.log 2)")) << run.out;
 }
 
@@ -506,6 +506,17 @@ TEST_F(Tools, ExitCodesHelpAndVersion) {
          nullptr, "drop the closing backslash"},
         {"a plug-in that is no DLL", {"--config", config, "--dll", folder + "not-a-dll.dll", folder + "a.eml"}, 4,
          nullptr, "not-a-dll.dll: cannot load the plug-in ("},
+        // Error 193 and 126 in the system's words, without their "%1", and what to do.
+        {"... says what to do", {"--config", config, "--dll", folder + "not-a-dll.dll", folder + "a.eml"}, 4,
+         nullptr, "error 193)\n  put brindlow.dll beside the tool, or name it with --dll\n"},
+        {"a plug-in that is not there", {"--config", config, "--dll", folder + "gone.dll", folder + "a.eml"}, 4,
+         nullptr, "error 126)\n  put brindlow.dll beside the tool, or name it with --dll\n"},
+        {"help as /help", {"/help"}, 0, "usage: brindlow-replay", nullptr},
+        {"help as -?", {"-?"}, 0, "usage: brindlow-replay", nullptr},
+        {"--version of a file without a version record", {"--version", "--dll", folder + "not-a-dll.dll"}, 0,
+         "brindlow.dll: not a DLL (", nullptr},
+        {"a missing folder", {"--config", folder + "nowhere", folder + "a.eml"}, 1, nullptr,
+         "the configuration folder "},
         {"a Korvane version the plug-in refuses", {"--config", config, "--korvane-version", "0.50", folder + "a.eml"},
          4, nullptr, "the plug-in refuses Korvane version 0.50"},
     };
@@ -519,9 +530,48 @@ TEST_F(Tools, ExitCodesHelpAndVersion) {
         if (row.out) EXPECT_TRUE(contains(run.out, row.out)) << row.name << ": " << run.out;
         if (row.err) EXPECT_TRUE(contains(run.err, row.err)) << row.name << ": " << run.err;
     }
+    for (const char* dll : {"not-a-dll.dll", "gone.dll"}) {
+        ToolRun run = runTool(replay, {"--config", config, "--dll", folder + dll, folder + "a.eml"}, scratch);
+        EXPECT_FALSE(contains(run.err, "%")) << dll << ": " << run.err;
+    }
     ToolRun version = replayWith({"--version"});
     EXPECT_TRUE(contains(version.out, "brindlow.dll: 0.")) << "the DLL's version record: " << version.out;
     EXPECT_FALSE(contains(version.out, "not found")) << version.out;
+}
+
+// The first run of a user who put the tool and brindlow.dll in a folder, and nothing
+// else: no config.dat, no default_config.dat beside the DLL. Replay says before it
+// starts and again in its summary that nothing will be recorded, and nothing is.
+TEST_F(Tools, OnlyTheDllBesideTheToolMeansNothingIsRecorded) {
+    const std::string tools = makeDir("only the dll");
+    ASSERT_TRUE(CopyFileA(replay.c_str(), (tools + "brindlow-replay.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(wintest::dllUnderTest().c_str(), (tools + "brindlow.dll").c_str(), FALSE));
+    const std::string config = makeDir("empty config");
+    put(folder + "a.eml", "Subject: a\r\n\r\nbody\r\n");
+    ToolRun run = runTool(tools + "brindlow-replay.exe", {"--config", config, "--spam", folder + "a.eml"}, scratch);
+    ASSERT_TRUE(run.finished) << run.err;
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    const std::string why = "neither " + config + "config.dat nor " + tools +
+                            "default_config.dat (beside the brindlow.dll used) opens";
+    EXPECT_TRUE(contains(run.err, "brindlow-replay: warning: " + why + ": every setting is off; nothing will be recorded\n"))
+        << run.err;
+    EXPECT_TRUE(contains(run.out, "messages handed over: 1\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "log lines written: 0\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "not recorded: every message (" + why + ": every setting is off)\n")) << run.out;
+    std::string period;
+    EXPECT_TRUE(writtenFiles(config, &period).empty()) << "the plug-in recorded something";
+}
+
+// cmd cuts an unquoted path at its blanks: the hint names the whole path, quoted.
+TEST_F(Tools, APathCutAtABlankIsNamedWhole) {
+    const std::string config = makeDir("my config");
+    put(folder + "a.eml", "Subject: a\r\n\r\nbody\r\n");
+    const std::string cut = folder + "my";
+    ToolRun run = replayWith({"--config", cut, "config", folder + "a.eml"});
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_TRUE(contains(run.err, "the configuration folder " + cut + " does not exist (the plug-in never creates it)\n"
+                                  "  put a path with blanks in double quotes: \"" + cut + " config\"\n"))
+        << run.err;
 }
 
 TEST_F(Tools, CheckFindsAMisspeltKeyAndItsLine) {

@@ -404,7 +404,8 @@ TEST_F(Store, SettingsFallBackToTheDefaultFileBesideTheNamedPlugin) {
     ToolRun r = store({"verify", dir, "--dll", dllPath});
     EXPECT_EQ(r.exitCode, 0u) << show(r);
     EXPECT_TRUE(has(r.out, "settings: " + plugin + "default_config.dat\r\n")) << show(r);
-    EXPECT_TRUE(has(r.out, "quarantines spam on, non-spam off; widths 12 50 50 256 256")) << show(r);
+    EXPECT_TRUE(has(r.out, "quarantines spam on, non-spam off; WIDTH_FROM 12, WIDTH_TO 50, WIDTH_SUBJECT 50, "
+                           "WIDTH_FULL_FROM 256, WIDTH_FULL_SUBJECT 256\r\n")) << show(r);
 }
 
 // A path past MAX_PATH made the way only other programs can (the \\?\ form): three
@@ -440,9 +441,9 @@ TEST_F(Store, BadInputGivesAClearMessageAndNeverACrash) {
         DWORD exitCode;
         const char* says;
     } rows[] = {
-        {"no such directory", {"verify", folder + "missing"}, 1, "cannot be found"},
+        {"no such directory", {"verify", folder + "missing"}, 1, "does not exist (the plug-in never creates it)"},
         {"a file for the directory", {"search", dir + "config.dat"}, 1, "is a file"},
-        {"a missing folder past MAX_PATH", {"verify", folder + std::string(300, 'x')}, 1, "cannot be found"},
+        {"a missing folder past MAX_PATH", {"verify", folder + std::string(300, 'x')}, 1, "does not exist (the plug-in never creates it)"},
         {"unknown command", {"check", dir}, 2, "unknown command"},
         {"a command's typo", {"serch", dir}, 2, "did you mean search?"},
         {"unknown option", {"verify", dir, "--fast"}, 2, "unknown option --fast"},
