@@ -87,16 +87,18 @@ def main():
         final = lines[-1] if lines else ''
         print('%s\n  exit %d: %s\n          %s' % (command, run.returncode, shown, final))
         if run.returncode != code:
-            failures.append('%s: exit %d, want %d\n%s' % (command, run.returncode, code, '\n'.join(lines[:8])))
+            failures.append('%s: exit %d, want %d; it printed:\n%s' % (command, run.returncode, code, '\n'.join(lines)))
         if first is not None and not re.search(first, shown.strip()):
-            failures.append('%s: first line %r does not match %r' % (command, shown, first))
+            failures.append('%s: first line %r does not match %r; it printed:\n%s' % (command, shown, first, '\n'.join(lines)))
         if last is not None and not re.search(last, final.strip()):
-            failures.append('%s: last line %r does not match %r' % (command, final, last))
+            failures.append('%s: last line %r does not match %r; it printed:\n%s' % (command, final, last, '\n'.join(lines)))
     # What the commands said they wrote is there.
     for name, start in (('spam.mbox', b'From '), ('report.html', b'<!DOCTYPE html>'), ('spam.csv', b'"week"')):
         path = os.path.join(drive, 'Mail', name)
         if not os.path.isfile(path) or not open(path, 'rb').read().startswith(start):
             failures.append('C:\\Mail\\%s is missing or does not begin with %r' % (name, start))
+    # This prefix's own server goes with the test.
+    subprocess.run(['wineserver', '-k'], env=env, stderr=subprocess.DEVNULL)
     if failures:
         sys.exit('FAIL:\n' + '\n'.join(failures))
     print('README.txt: %d commands run as written' % len(EXPECTED))
