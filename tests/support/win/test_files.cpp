@@ -199,6 +199,15 @@ ProgramRun runProgram(const std::string& exe, const std::vector<std::string>& ar
     return run;
 }
 
+bool hasAnsiForm(const std::string& utf8) {
+    if (GetACP() == CP_UTF8) return true;
+    const std::wstring wide = widen(utf8);
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, &usedDefault);
+    return n > 0 && !usedDefault;
+}
+
 std::string periodOfDate(int year, int month, int day) {
     brindlow::StampTexts texts;
     brindlow::makeStampTexts(brindlow::daysFromCivil(year, month, day) * 86400, 0, texts);

@@ -49,6 +49,10 @@ std::string quotedArgument(const std::string& arg);
 ProgramRun runProgram(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& scratchDir, DWORD timeoutMs = 60000);
 
+// Whether the plug-in, an ANSI program's guest, could name this path (UTF-8): every
+// character has a form in the ANSI code page, without a best-fit stand-in.
+bool hasAnsiForm(const std::string& utf8);
+
 // The week folder's name that the plug-in gives a UTC date, and the current one: made
 // by the plug-in's own makeStampTexts, so the tests' trees are named by the one rule.
 std::string periodOfDate(int year, int month, int day);

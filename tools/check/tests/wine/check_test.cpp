@@ -35,17 +35,6 @@ std::string withoutCr(std::string text) {
     return text;
 }
 
-// Whether the plug-in, an ANSI program's guest, could name path: every character has a
-// form in the ANSI code page, without a best-fit stand-in.
-bool hasAnsiForm(const std::string& utf8) {
-    const std::wstring wide = win::widen(utf8);
-    if (GetACP() == CP_UTF8) return true;
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, &usedDefault);
-    return n > 0 && !usedDefault;
-}
-
 // The row of the check's settings table for a key, its blanks collapsed: "LOG_SPAM on
 // line 1".
 std::string settingRow(const std::string& out, const std::string& key) {
@@ -326,7 +315,7 @@ TEST_F(CheckExe, FolderNamesInAndOutsideTheAnsiCodePage) {
     for (const std::string& name : {kCyrillic, kLatin}) {
         const std::string config = makeDir(name);
         put(config + "config.dat", "LOG_SPAM\r\nLOG_SAPM\r\n");
-        const bool ansi = hasAnsiForm(config);
+        const bool ansi = wintest::hasAnsiForm(config);
         SCOPED_TRACE(name + (ansi ? ": has an ANSI form" : ": has no ANSI form"));
         wintest::ProgramRun r = run({"--dll", folder + "nowhere\\brindlow.dll", config});
         ASSERT_TRUE(r.finished);

@@ -37,16 +37,6 @@ void removeW(const std::string& utf8) {
     DeleteFileW(widen(utf8).c_str());
     RemoveDirectoryW(widen(utf8).c_str());
 }
-// Whether a name can be written in the ANSI code page exactly (no best-fit stand-in).
-bool hasAnsiForm(const std::string& utf8) {
-    const std::wstring w = widen(utf8);
-    BOOL usedDefault = FALSE;
-    char out[256];
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.c_str(), static_cast<int>(w.size()),
-                                      out, sizeof out, nullptr, &usedDefault);
-    return n > 0 && !usedDefault;
-}
-
 std::string toolPath(const char* variable) {
     const char* path = std::getenv(variable);
     return path ? wintest::windowsPath(path) : std::string();
@@ -402,7 +392,7 @@ TEST_F(Tools, NamesOutsideTheCodePageAreTakenWhereThePluginNeedsNone) {
     // without an ANSI name is refused before the plug-in is loaded.
     std::string unnamed;
     for (const std::string& name : {russian, japanese.substr(0, japanese.size() - 4)})
-        if (!hasAnsiForm(name) && unnamed.empty()) unnamed = name + "-config";
+        if (!wintest::hasAnsiForm(name) && unnamed.empty()) unnamed = name + "-config";
     ASSERT_FALSE(unnamed.empty()) << "every candidate has a name in code page " << GetACP();
     ASSERT_TRUE(makeDirW(unnamed));
     ASSERT_TRUE(putW(unnamed + "\\config.dat", "LOG_SPAM\n"));
