@@ -29,7 +29,21 @@ bool FoundRows::row(const MessageRow& row, std::string_view, const ParsedLogLine
     }
     if (!filterTakesRow(run_.options.filter, row)) return true;
     ++matched;
+    if (row.sharedStamp > 1) ++shared;
+    if (row.copyNotYetWritten) ++notYetWritten;
     return found(row, copy);
+}
+
+bool FoundRows::copyWithoutLine(const MessageRow& row, const CopyFile& copy, bool) {
+    if (!wanted()) return false;
+    if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
+        ++notSearched;
+        return true;
+    }
+    if (!filterTakesRow(run_.options.filter, row)) return true;
+    ++matched;
+    ++withoutLine;
+    return found(row, &copy);
 }
 
 bool startFinding(Run& run, std::vector<WeekFolder>* weeks) {
@@ -50,11 +64,28 @@ FindWalk walkFound(Run& run, const std::vector<WeekFolder>& weeks, FoundRows& ro
     result.stopped = walk.stopped && run.stopRequested();
     result.unreadableLines = walk.unreadableLines;
     result.unreadableFiles = walk.unreadableFiles;
+    result.copiesInHand = walk.copiesInHand;
     run.flush();
     return result;
 }
 
 bool sayNotFound(Run& run, const FindWalk& walk, const FoundRows& rows) {
+    if (rows.withoutLine > 0)
+        run.error("notice: " + counted(rows.withoutLine, "copy has", "copies have") +
+                  " no log line (FLAGS ?): what its own header lines tell is shown; see verify");
+    if (rows.shared > 0)
+        run.error("notice: " + counted(rows.shared, "message shares", "messages share") +
+                  " a stamp with other messages of its folder (COPY shared): their one copy holds them "
+                  "one after another");
+    if (rows.notYetWritten > 0)
+        run.error("notice: " + counted(rows.notYetWritten, "message", "messages") +
+                  " of the last few seconds " + (rows.notYetWritten == 1 ? "has" : "have") +
+                  " no copy yet (COPY busy): the plug-in writes it after the log line; run again to see it");
+    if (walk.copiesInHand > 0)
+        run.error("notice: " + counted(walk.copiesInHand, "copy", "copies") +
+                  " of the last few seconds whose log line was not yet read " +
+                  (walk.copiesInHand == 1 ? "was" : "were") + " passed over: run again to see " +
+                  (walk.copiesInHand == 1 ? "it" : "them"));
     if (walk.unreadableLines > 0)
         run.error(counted(walk.unreadableLines, "log line", "log lines") +
                   " could not be read (no stamp, cut short at the end of its log): see verify");

@@ -22,9 +22,13 @@ public:
 
     uint64_t matched = 0;
     uint64_t notSearched = 0;  // lines whose columns cannot be told, when a text filter needs them
+    uint64_t withoutLine = 0;  // matched copies that no log line names
+    uint64_t shared = 0;       // matched rows whose stamp other lines of their folder share
+    uint64_t notYetWritten = 0;  // matched rows whose due copy the plug-in has yet to write
 
     bool row(const MessageRow& row, std::string_view line, const ParsedLogLine& parsed,
              const CopyFile* copy) final;
+    bool copyWithoutLine(const MessageRow& row, const CopyFile& copy, bool logsUnread) final;
 
 protected:
     // Whether rows are still wanted at all, asked before each (export: while its mbox
@@ -44,14 +48,16 @@ bool startFinding(Run& run, std::vector<WeekFolder>* weeks);
 struct FindWalk {
     bool stopped = false;  // by Ctrl-C
     uint64_t unreadableLines = 0, unreadableFiles = 0;
+    uint64_t copiesInHand = 0;  // copies of the last seconds whose line was not read yet
 };
 
 // Walks the weeks the filter takes, the found rows to rows; the output is flushed at
 // the end.
 FindWalk walkFound(Run& run, const std::vector<WeekFolder>& weeks, FoundRows& rows);
 
-// Says what could not be read, or searched by text; true when anything was (the run is
-// then partly done).
+// Says what could not be read, or searched by text, and what rows are not what they
+// seem (copies without a line, shared stamps, copies not yet written, copies in hand);
+// true when anything could not be read or searched (the run is then partly done).
 bool sayNotFound(Run& run, const FindWalk& walk, const FoundRows& rows);
 
 }  // namespace store

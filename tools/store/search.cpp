@@ -38,6 +38,14 @@ void appendPadded(std::string& out, std::string_view text, size_t width) {
 
 }  // namespace
 
+const char* copyState(const MessageRow& row, bool brief) {
+    if (row.copyNotYetWritten) return brief ? "busy" : "not yet written";
+    if (!row.hasCopy) return "no";
+    if (row.copyBeingWritten) return brief ? "busy" : "being written";
+    if (row.sharedStamp > 1) return "shared";
+    return "yes";
+}
+
 const char* statusName(LineStatus status) {
     switch (status) {
     case LineStatus::ok: return "ok";
@@ -111,6 +119,8 @@ bool filterTakesRow(const SearchFilter& filter, const MessageRow& row) {
         for (const StoreStamp& s : filter.stamps) any = any || s == row.stamp;
         if (!any) return false;
     }
+    // A copy without a line has no markers: only the filters that need none take it.
+    if (row.withoutLine && (filter.spam != Tristate::any || filter.whitelisted != Tristate::any)) return false;
     if (filter.spam != Tristate::any && row.isSpam != (filter.spam == Tristate::yes)) return false;
     if (filter.whitelisted != Tristate::any && row.isWhitelisted != (filter.whitelisted == Tristate::yes))
         return false;
@@ -162,16 +172,17 @@ void appendCsvRow(std::string& out, const MessageRow& row) {
     for (char c : shownPath(row.directory)) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     out += "\",";
     field(row.logName, true);
-    field(std::to_string(row.line), false);
+    field(row.withoutLine ? std::string() : std::to_string(row.line), false);
     field(formatStamp(row.stamp), false);
-    field(row.isSpam ? "yes" : "no", false);
-    field(row.isWhitelisted ? "yes" : "no", false);
-    field(row.auxFlag ? "yes" : "no", false);
+    const auto marker = [&row](bool set) { return row.withoutLine ? "" : set ? "yes" : "no"; };
+    field(marker(row.isSpam), false);
+    field(marker(row.isWhitelisted), false);
+    field(marker(row.auxFlag), false);
     for (const std::string* text : {&row.result, &row.from, &row.fullFrom, &row.to, &row.subject,
                                     &row.storedFullFrom, &row.storedSubject})
         field(*text, true);
-    field(!row.hasCopy ? "no" : row.copyBeingWritten ? "being written" : "yes", false);
-    appendCsvField(out, statusName(row.status), false);
+    field(copyState(row, false), false);
+    appendCsvField(out, row.withoutLine ? "no-log-line" : statusName(row.status), false);
     out += '\n';
 }
 
@@ -180,7 +191,7 @@ std::string tableHeader() {
     appendPadded(out, "WEEK", 8);
     appendPadded(out, "STAMP", 17);
     appendPadded(out, "FLAGS", 7);
-    appendPadded(out, "COPY", 6);
+    appendPadded(out, "COPY", 8);
     appendPadded(out, "FROM", 32);
     appendPadded(out, "TO", 22);
     out += "SUBJECT\n";
@@ -193,8 +204,8 @@ void appendTableRow(std::string& out, const MessageRow& row, std::string_view co
     const char flags[] = {row.isSpam ? kSpamMarker : kNotSpamMarker,
                           row.isWhitelisted ? kWhitelistedMarker : kNotWhitelistedMarker,
                           row.auxFlag ? kAuxFlagMarker : kNoAuxFlagMarker, '\0'};
-    appendPadded(out, flags, 7);
-    appendPadded(out, copy, 6);
+    appendPadded(out, row.withoutLine ? "?" : flags, 7);
+    appendPadded(out, copy, 8);
     if (!row.haveTexts) {
         appendPadded(out, "", 32 + 22);
         out += "(columns cannot be told: see verify)\n";

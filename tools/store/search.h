@@ -39,6 +39,15 @@ struct MessageRow {
     bool isSpam = false, isWhitelisted = false, auxFlag = false;
     bool hasCopy = false;
     bool copyBeingWritten = false;  // the plug-in is still writing the copy (live_copy.h)
+    // The copy is due (the settings quarantine this row) and not there yet, and the line
+    // is of the last few seconds: the plug-in writes the line first, then the copy.
+    bool copyNotYetWritten = false;
+    // How many log lines of the folder name this stamp: from 2 on, their one copy holds
+    // all those messages one after another (the plug-in appends to a copy it finds).
+    uint32_t sharedStamp = 1;
+    // A copy that no log line names: the markers are not known, the texts are what the
+    // copy's own header lines tell (copy_headers.h), logName is empty and line 0.
+    bool withoutLine = false;
     LineStatus status = LineStatus::bad;
     bool haveTexts = false;  // false when the columns could not be told: the texts are empty
     // Readable UTF-8, not yet through safeText.
@@ -80,6 +89,10 @@ std::string tableHeader();
 void appendTableRow(std::string& out, const MessageRow& row, std::string_view copy);
 
 const char* statusName(LineStatus status);
+
+// What a row's copy is: "yes", "no", "shared" (its stamp is on several lines), "being
+// written" and "not yet written" (brief: both "busy", for the table).
+const char* copyState(const MessageRow& row, bool brief);
 
 }  // namespace store
 }  // namespace brindlow

@@ -29,7 +29,7 @@ private:
         }
         text_.clear();
         if (run_.options.csv) appendCsvRow(text_, *row);
-        else appendTableRow(text_, *row, !row->hasCopy ? "no" : row->copyBeingWritten ? "busy" : "yes");
+        else appendTableRow(text_, *row, copyState(*row, true));
         run_.print(text_);
         return true;
     }

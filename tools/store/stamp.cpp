@@ -29,6 +29,11 @@ WeekName weekOfSeconds(int64_t seconds) {
     return WeekName{static_cast<int32_t>(t.year), weekOfYear(t.yearDay)};
 }
 
+int64_t stampSeconds(const StoreStamp& s, const WeekName& week) {
+    const int64_t year = week.year - week.year % 100 + s.year2;
+    return daysFromCivil(year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
+}
+
 void weekSpan(const WeekName& week, int64_t& firstDay, int64_t& lastDay) {
     const int64_t january1 = daysFromCivil(week.year, 1, 1);
     firstDay = january1 + firstDayOfWeek(week.week);

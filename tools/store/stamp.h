@@ -57,6 +57,10 @@ void weekSpan(const WeekName& week, int64_t& firstDay, int64_t& lastDay);
 // ended today), negative for a week that has not ended yet.
 int64_t weekAgeDays(const WeekName& week, int64_t today);
 
+// The stamp's second, seconds since 1970 UTC: its two-digit year in the century of the
+// week folder that holds it.
+int64_t stampSeconds(const StoreStamp& stamp, const WeekName& week);
+
 // Whether the stamp's second lies in the week: the same two-digit year, a real day of the
 // week's year, and that day falls in the week.
 bool stampInWeek(const StoreStamp& stamp, const WeekName& week);

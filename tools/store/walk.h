@@ -1,11 +1,17 @@
 // The one walk of a record tree that search, export and report share: each week folder
 // given, its server and user folders below it (links never entered), each log's lines
 // read back into a MessageRow and handed to a visitor with the copy of the same stamp,
-// if the folder holds one. Lines are streamed; a folder's copies are held as stamps
-// while its logs are read (a CopyRef of 32 bytes a copy, besides the listing's DirEntry
-// of 40 bytes on i686, 48 on x86-64, and the name's heap block when it is longer than
-// 15 bytes, as a copy's 19 are). What cannot be read is said once (run.error) and
-// counted; the visitor decides what a line is worth.
+// if the folder holds one, then the folder's copies that no line names.
+//
+// One consistent view of a folder the plug-in may be writing: its logs are read first
+// (stamps only), then its copies listed, then the logs read again as far as the first
+// reading went. The plug-in writes a line before its copy, so every copy of a line read
+// is listed unless it is not written yet; a copy listed without a line read is of a
+// line written since, when it is of the last few seconds. Lines are streamed; a
+// folder's line stamps and copies are held while it is read (a StoreStamp of 28 bytes a
+// line, a CopyRef of 32 bytes a copy besides the listing's DirEntry of 40 bytes on
+// i686, 48 on x86-64, and the name's heap block). What cannot be read is said once
+// (run.error) and counted; the visitor decides what a line is worth.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +27,18 @@
 namespace brindlow {
 namespace store {
 
+// A line or copy whose stamp is this near the machine's clock may be in the plug-in's
+// hands: its copy not yet written, or its line written just after
+// the log was read.
+constexpr int64_t kInHandSeconds = 10;
+
 // The quarantine copy of the row in hand, valid during the visitor's call.
 struct CopyFile {
     std::string path;   // absolute
     std::string shown;  // below the configuration folder, through shownPath
     StoreStamp stamp{};
-    uint64_t size = 0;  // as listed
+    uint64_t size = 0;      // as listed
+    uint32_t messages = 0;  // log lines of the folder that name its stamp (0: none)
 };
 
 class RowVisitor {
@@ -47,6 +59,15 @@ public:
         (void)cutShort;
         return true;
     }
+    // A copy that no line of the folder's logs names (row.withoutLine; its texts from
+    // the copy's header lines when haveTexts). logsUnread: a log of the folder could not
+    // be read, so its line may be there. Returns false to end.
+    virtual bool copyWithoutLine(const MessageRow& row, const CopyFile& copy, bool logsUnread) {
+        (void)row;
+        (void)copy;
+        (void)logsUnread;
+        return true;
+    }
 };
 
 class TreeWalk {
@@ -55,6 +76,7 @@ public:
 
     uint64_t unreadableLines = 0;  // lines without a stamp, cut short at the end, too long
     uint64_t unreadableFiles = 0;  // folders and logs that could not be read
+    uint64_t copiesInHand = 0;     // copies without a line read, of the last few seconds
     bool stopped = false;          // by the visitor or by Ctrl-C
 
     // A week folder and everything below it.
@@ -69,9 +91,19 @@ private:
         StoreStamp stamp;
         uint32_t entry;  // its index in the folder's listing
     };
+    // A log as its first reading saw it: the second reads as many lines.
+    struct LogView {
+        uint32_t entry;          // its index in the first listing
+        uint64_t lines = 0;      // lines read, the last one cut short included
+        bool lastCutShort = false;
+        bool failed = false;
+    };
 
     void directory(const std::string& path, const std::string& relative, const WeekName& week, int depth);
-    bool takeLine(const tools::Line& line);
+    bool takeLine(const tools::Line& line, bool cutShort);
+    bool inHand(const StoreStamp& stamp) const;
+    uint32_t linesWith(const StoreStamp& stamp) const;
+    void fillCopy(const CopyRef& ref);
 
     Run& run_;
     RowVisitor& visitor_;
@@ -80,8 +112,10 @@ private:
     // The folder being read.
     const std::string* path_ = nullptr;
     const std::string* relative_ = nullptr;
-    const std::vector<tools::DirEntry>* entries_ = nullptr;
+    const std::vector<tools::DirEntry>* entries_ = nullptr;  // the listing after the logs
     const std::vector<CopyRef>* copies_ = nullptr;
+    std::vector<StoreStamp> lineStamps_;  // of the folder's lines, sorted
+    int64_t now_ = 0;
     CopyFile copy_;
 };
 

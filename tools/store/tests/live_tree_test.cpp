@@ -94,7 +94,7 @@ TEST_F(LiveTree, ExportEmlLeavesOutACopyBeingWritten) {
         if (c.beingWritten) {
             EXPECT_EQ(code, tools::kExitPartial) << shown();
             EXPECT_FALSE(fs.exists(out + "\\" + kWriting + ".eml")) << shown();
-            EXPECT_TRUE(has(console.outText, "S-i    busy  Ann")) << shown();
+            EXPECT_TRUE(has(console.outText, "S-i    busy    Ann")) << shown();
             EXPECT_TRUE(has(console.outText, "exported 1 of 2 matching messages to " + out +
                                                  "; 1 being written by the plug-in (busy) were left out: run the export again"))
                 << shown();
@@ -146,7 +146,7 @@ TEST_F(LiveTree, SearchMarksACopyBeingWritten) {
         EXPECT_EQ(has(console.outText, "\"being written\""), marked) << shown();
         EXPECT_EQ(has(console.errText, "1 copy is being written by the plug-in"), marked) << shown();
         ASSERT_EQ(run({"search", root}), tools::kExitOk) << shown();
-        EXPECT_EQ(has(console.outText, "S-i    busy  Ann"), marked) << shown();
+        EXPECT_EQ(has(console.outText, "S-i    busy    Ann"), marked) << shown();
     }
 }
 

@@ -176,7 +176,7 @@ TEST_F(RowFixture, TableRowPadsByCharactersNotBytes) {
     read(m, kNarrow);
     std::string table;
     appendTableRow(table, *row, "yes");
-    EXPECT_EQ(table, "200315  030415-14250107  S-i    yes   Prize Desk <prizedesk@example.  zo\xC3\xAB@examp" +
+    EXPECT_EQ(table, "200315  030415-14250107  S-i    yes     Prize Desk <prizedesk@example.  zo\xC3\xAB@examp" +
                          std::string(11, ' ') + "  Caf\xC3\xA9 au lait\n")
         << show(table);
 }

@@ -414,34 +414,17 @@ export async function openMessage(page, i) {
   return readView(page);
 }
 
-// Opens every listed message's view in turn, top to bottom, calling check(i, view) with
-// the view open; closes it after.
+// Opens every listed message's view in turn, in the list's order, calling check(i, view)
+// with the view open; closes it after. Each is opened as a person would (openMessage:
+// the row brought to the middle of the list and pressed where it is seen) and waited
+// for, so no row is passed over however the list draws while it scrolls.
 export async function visitMessages(page, check) {
-  await page.evaluate(() => { document.getElementById('viewport').scrollTop = 0; });
-  await nextFrame(page);
   const done = new Set();
-  for (;;) {
-    const visible = await page.$$eval('#rows > .row', (rs) => {
-      const vp = document.getElementById('viewport').getBoundingClientRect();
-      return rs.filter((r) => { const b = r.getBoundingClientRect(); return b.top >= vp.top && b.bottom <= vp.bottom; })
-        .map((r) => +r.dataset.i);
-    });
-    for (const i of visible) {
-      if (done.has(i)) continue;
-      done.add(i);
-      // Found and clicked in one step: the list may draw anew between two.
-      await page.evaluate((i) => document.querySelector('#rows > .row[data-i="' + i + '"]').click(), i);
-      await check(i, await readView(page));
-      await page.$eval('#detail-close', (b) => b.click());
-    }
-    const end = await page.evaluate(() => {
-      const vp = document.getElementById('viewport');
-      if (vp.scrollTop + vp.clientHeight >= vp.scrollHeight - 1) return true;
-      vp.scrollTop += vp.clientHeight - 40;
-      return false;
-    });
-    if (end) break;
-    await nextFrame(page);
+  for (const r of await allRows(page)) {
+    if (r.i === undefined || done.has(r.i)) continue;
+    done.add(r.i);
+    await check(r.i, await openMessage(page, r.i));
+    await closeMessage(page);
   }
   return done;
 }
