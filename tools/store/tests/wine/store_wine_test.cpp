@@ -743,3 +743,97 @@ TEST_F(Store, ExportLeavesOutACopyThePluginIsWriting) {
     EXPECT_EQ(again.exitCode, 0u) << show(again);
     EXPECT_TRUE(has(again.out, "exported 3 of 3 matching messages")) << show(again);
 }
+
+// The real DLL recording spam in this process, message after message, until told to
+// stop or kLiveMessages are sent: the tools run beside it as they would beside Korvane.
+constexpr LONG kLiveMessages = 800;
+
+struct LiveSender {
+    standin::PluginApi* api = nullptr;
+    int32_t id = 0;
+    volatile LONG stop = 0;
+    volatile LONG sent = 0;
+};
+
+DWORD WINAPI sendUntilStopped(void* argument) {
+    LiveSender& s = *static_cast<LiveSender*>(argument);
+    while (InterlockedCompareExchange(&s.stop, 0, 0) == 0 && s.sent < kLiveMessages) {
+        standin::HostMessage message;
+        message.info.isSpam = true;
+        message.info.match.listType = 2;
+        const LONG n = InterlockedCompareExchange(&s.sent, 0, 0);
+        message.setHeaders({"From: Live <live@example.org>\r\n", "To: member17@example.org\r\n",
+                            "Subject: live " + std::to_string(n) + "\r\n", "\r\n"});
+        message.setBody("Body of message " + std::to_string(n) + ".\r\n" + std::string(2000, 'b') + "\r\n");
+        message.send(*s.api, s.id);
+        InterlockedIncrement(&s.sent);
+        Sleep(4);  // spread over the tools' runs, not a wait for anything
+    }
+    return 0;
+}
+
+// The COPY field of each CSV row (the field before the last).
+std::vector<std::string> copyFields(const std::string& csv) {
+    std::vector<std::string> fields;
+    std::vector<std::string> lines = linesOf(csv);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const size_t last = line.rfind(",\"");
+        const size_t before = last == std::string::npos || last == 0 ? std::string::npos : line.rfind(",\"", last - 1);
+        if (before == std::string::npos) continue;
+        fields.push_back(line.substr(before + 2, last - before - 3));
+    }
+    return fields;
+}
+
+TEST_F(Store, SearchAndExportBesideThePluginWritingTellNothingFalse) {
+    const std::string dir = makeConfig("busy", "LOG_SPAM\nQUARANTINE_SPAM\n");
+    LiveSender sender;
+    sender.api = &api;
+    sender.id = api.loadConfig(dir.c_str());
+    HANDLE thread = CreateThread(nullptr, 0, sendUntilStopped, &sender, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const DWORD started = GetTickCount();
+    while (InterlockedCompareExchange(&sender.sent, 0, 0) < 20 && GetTickCount() - started < 30000) Sleep(10);
+
+    // Every spam message gets a copy: none may be called missing while they arrive.
+    bool besideIt = false;  // a search and an export ran while the plug-in was writing
+    for (int round = 0; round < 2 || (round < 20 && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ToolRun search = store({"search", dir, "--csv"});
+        EXPECT_EQ(search.exitCode, 0u) << show(search);
+        const std::vector<std::string> copies = copyFields(search.out);
+        EXPECT_FALSE(copies.empty()) << show(search);
+        for (const std::string& c : copies)
+            EXPECT_TRUE(c == "yes" || c == "being written" || c == "not yet written") << c << "\n" << show(search);
+        const std::string out = folder + "out" + std::to_string(round) + "\\";
+        ToolRun exported = store({"export", dir, "--eml", out});
+        EXPECT_TRUE(exported.exitCode == 0u || exported.exitCode == 3u) << show(exported);
+        EXPECT_FALSE(has(exported.out + exported.err, "no quarantine copy")) << show(exported);
+        EXPECT_FALSE(has(exported.out + exported.err, "missing")) << show(exported);
+        if (exported.exitCode == 3u) EXPECT_TRUE(has(exported.out, "run the export again")) << show(exported);
+        besideIt = besideIt || WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+    }
+    InterlockedExchange(&sender.stop, 1);
+    ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(besideIt) << "the plug-in was done before the tools ran beside it";
+    CloseHandle(thread);
+    api.releaseConfig(sender.id);
+    const LONG sent = sender.sent;
+
+    // Once the copies have settled, every message is there, each in a copy of its own.
+    ToolRun search;
+    const DWORD settling = GetTickCount();
+    for (;;) {
+        search = store({"search", dir, "--csv"});
+        const std::vector<std::string> copies = copyFields(search.out);
+        if (copies.size() == static_cast<size_t>(sent) &&
+            std::all_of(copies.begin(), copies.end(), [](const std::string& c) { return c == "yes"; }))
+            break;
+        ASSERT_LT(GetTickCount() - settling, 30000u) << "the copies did not settle\n" << show(search);
+    }
+    ToolRun all = store({"export", dir, "--eml", folder + "all\\"});
+    EXPECT_EQ(all.exitCode, 0u) << show(all);
+    EXPECT_TRUE(has(all.out, "exported " + std::to_string(sent) + " of " + std::to_string(sent) + " matching"))
+        << show(all);
+}
