@@ -1,7 +1,9 @@
 // brindlow-store prune: deletes whole week folders whose last day lies more than AGE
-// before today, never the current week, and never a week that holds anything the
-// plug-in does not write (a link included: nothing is ever deleted through one). A dry
-// run unless --delete. On Ctrl-C the week being deleted is finished, then it stops.
+// before today, never the current week, never a week that holds anything the plug-in
+// does not write, and nothing that is not a week folder of the plug-in's clock (a link
+// included: nothing is ever deleted through one). A dry run unless --delete. On Ctrl-C
+// the week being deleted is finished, then it stops.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +17,21 @@
 namespace brindlow {
 namespace store {
 namespace {
+
+// The plug-in's clock counts seconds from 1970 (Os::now, as time() does), so no week
+// it writes for a real reading has an earlier year; the calendar would still give such a
+// name an age (000000: over 700,000 days) and make it old enough for any AGE.
+constexpr int32_t kFirstClockYear = 1970;
+
+// A top-level name prune may delete: the plug-in's own week form, of a year its clock gives.
+bool isClockWeek(const std::string& name, WeekName* week) {
+    return parseWeekName(name, *week) && week->year >= kFirstClockYear;
+}
+
+struct Candidate {
+    WeekFolder folder;
+    bool link;  // a link stands where the week folder would be
+};
 
 struct WeekScan {
     uint64_t files = 0, bytes = 0;
@@ -116,19 +133,55 @@ int runPrune(Run& run) {
               "); the current week " + formatWeek(current) + " is always kept" +
               (remove ? "" : " (dry run: nothing is deleted)") + "\n");
     std::vector<WeekFolder> weeks;
-    if (!run.listWeeks(&weeks, nullptr)) return tools::kExitProblems;
+    std::vector<tools::DirEntry> others;
+    if (!run.listWeeks(&weeks, &others)) return tools::kExitProblems;
+    // Anything that is not a week folder of the plug-in's clock is named and left alone;
+    // a link named as such a week is judged with the weeks, and kept.
+    std::vector<Candidate> candidates;
+    for (const tools::DirEntry& e : others) {
+        const std::string shown = tools::safeText(e.name);
+        WeekName week{};
+        if (e.kind == tools::EntryKind::link) {
+            if (isClockWeek(e.name, &week)) {
+                candidates.push_back(Candidate{{week, e.name, tools::joinPath(run.root.full, e.name)}, true});
+            } else {
+                run.print("notice: " + shown + " is a link, not part of the record tree (left alone, never followed)\n");
+            }
+            continue;
+        }
+        if (e.kind == tools::EntryKind::file && classifyTopEntry(e.name, false, nullptr) == TopEntry::settingsFile)
+            continue;  // the settings file belongs here
+        run.print("notice: " + shown + " is not part of the record tree (left alone)\n");
+    }
+    for (WeekFolder& w : weeks) {
+        if (w.week.year < kFirstClockYear) {
+            run.print("notice: " + tools::safeText(w.name) + " is not part of the record tree: the plug-in's clock " +
+                      "gives no year before " + std::to_string(kFirstClockYear) + " (left alone)\n");
+            continue;
+        }
+        candidates.push_back(Candidate{std::move(w), false});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return weekKey(a.folder.week) < weekKey(b.folder.week);
+    });
     uint64_t count = 0, bytes = 0, files = 0, kept = 0;
     bool stopped = false;
-    for (const WeekFolder& w : weeks) {
+    for (const Candidate& c : candidates) {
+        const WeekFolder& w = c.folder;
         if (run.stopRequested()) {
             stopped = true;
             break;
         }
         const int64_t age = weekAgeDays(w.week, today);
         if (weekKey(w.week) == weekKey(current) || age <= run.options.olderThanDays) continue;
+        const std::string shown = tools::safeText(w.name);
+        if (c.link) {
+            ++kept;
+            run.print("keeps " + shown + ": it is a link (never followed, never deleted through)\n");
+            continue;
+        }
         WeekScan scan;
         scanWeek(run, w.path, w.name, 0, scan);
-        const std::string shown = tools::safeText(w.name);
         if (scan.keep) {
             ++kept;
             run.print("keeps " + shown + ": " + scan.why + "\n");

@@ -437,6 +437,81 @@ TEST_F(Commands, PruneDeletesOnlyOldWholeWeeks) {
     EXPECT_TRUE(fs.exists(root + "\\config.dat"));
 }
 
+// Prune's fate for each kind of top-level name, dry run and --delete alike: only a week
+// folder of the plug-in's own form and clock is ever deleted; any other name is a notice
+// and stays; a link where an old week would be is kept with exit 3, nothing deleted
+// through it. The clock stands on 2026-06-15 (week 202624, not a leap year).
+TEST_F(Commands, PruneDeletesOnlyRealWeekFolders) {
+    enum class Kind { week, file, link };
+    enum class Fate { deleted, kept };
+    const struct Case {
+        const char* name;
+        const char* entry;
+        Kind kind;
+        Fate fate;
+        int exit;
+        const char* says;  // after "would delete " / "deleted " for a deleted week
+    } cases[] = {
+        {"year 0, before the plug-in's clock", "000000", Kind::week, Fate::kept, tools::kExitOk,
+         "notice: 000000 is not part of the record tree: the plug-in's clock gives no year before 1970 (left alone)\n"},
+        {"the last week before the clock's first year", "196952", Kind::week, Fate::kept, tools::kExitOk,
+         "notice: 196952 is not part of the record tree: the plug-in's clock gives no year before 1970 (left alone)\n"},
+        {"the clock's first week", "197000", Kind::week, Fate::deleted, tools::kExitOk,
+         "197000 (1970-01-01 to 1970-01-01, 20619 days old): 1 file, "},
+        {"week 53 of a year that is not leap", "202653", Kind::week, Fate::kept, tools::kExitOk,
+         "notice: 202653 is not part of the record tree (left alone)\n"},
+        {"week 00, 1 January alone", "202600", Kind::week, Fate::deleted, tools::kExitOk,
+         "202600 (2026-01-01 to 2026-01-01, 165 days old): 1 file, "},
+        {"five digits", "20261", Kind::week, Fate::kept, tools::kExitOk,
+         "notice: 20261 is not part of the record tree (left alone)\n"},
+        {"letters for the week", "2026xx", Kind::week, Fate::kept, tools::kExitOk,
+         "notice: 2026xx is not part of the record tree (left alone)\n"},
+        {"an old week", "202610", Kind::week, Fate::deleted, tools::kExitOk,
+         "202610 (2026-03-06 to 2026-03-12, 95 days old): 1 file, "},
+        {"the current week", "202624", Kind::week, Fate::kept, tools::kExitOk,
+         "; the current week 202624 is always kept"},
+        {"a file named like an old week", "202610", Kind::file, Fate::kept, tools::kExitOk,
+         "notice: 202610 is not part of the record tree (left alone)\n"},
+        {"a link named like an old week", "202610", Kind::link, Fate::kept, tools::kExitPartial,
+         "keeps 202610: it is a link (never followed, never deleted through)\n"},
+        {"a link named like year 0", "000000", Kind::link, Fate::kept, tools::kExitOk,
+         "notice: 000000 is a link, not part of the record tree (left alone, never followed)\n"},
+        {"a link named like the current week", "202624", Kind::link, Fate::kept, tools::kExitOk,
+         "; the current week 202624 is always kept"},
+    };
+    for (const Case& c : cases) {
+        fs = tools::MemoryFileSystem();
+        useSettings(kSplit);
+        machine.clock = 1781524800;  // 2026-06-15 12:00:00 UTC
+        const std::string entry = root + "\\" + c.entry;
+        fs.addFile("C:\\elsewhere\\keep.txt", "mine");
+        if (c.kind == Kind::week) fs.addFile(entry + "\\spamlog.log", "a line\r\n");
+        if (c.kind == Kind::file) fs.addFile(entry, "mine");
+        if (c.kind == Kind::link) fs.addLink(entry, "C:\\elsewhere");
+        const auto before = fs.paths();
+        for (const char* mode : {"--dry-run", "--delete"}) {
+            const bool remove = std::string(mode) == "--delete";
+            const std::string what = std::string(c.name) + " (" + mode + ")\n";
+            EXPECT_EQ(run({"prune", root, "--older-than", "4w", mode}), c.exit) << what << shown();
+            if (c.fate == Fate::deleted) {
+                EXPECT_EQ(countOf(console.outText, (remove ? "deleted " : "would delete ") + std::string(c.says)), 1)
+                    << what << shown();
+            } else {
+                EXPECT_EQ(countOf(console.outText, c.says), 1) << what << shown();
+                EXPECT_TRUE(has(console.outText, "would delete 0 week directories") ||
+                            has(console.outText, "deleted 0 week directories"))
+                    << what << shown();
+            }
+            if (!remove || c.fate == Fate::kept) {
+                EXPECT_EQ(fs.paths(), before) << what << shown();
+                EXPECT_TRUE(fs.removed.empty()) << what << fs.removed.front();
+            }
+        }
+        if (c.fate == Fate::deleted) EXPECT_FALSE(fs.exists(entry)) << c.name;
+        EXPECT_EQ(fs.contents("C:\\elsewhere\\keep.txt"), "mine") << c.name;
+    }
+}
+
 // A file system that requests the stop when a given call is made on a given path,
 // as a Ctrl-C at that moment would.
 class StopAt final : public tools::FileSystem {

@@ -3,9 +3,10 @@
 // by decoded subject and the CSV form, export to .eml and mbox (every copy, byte for
 // byte), targets that are the tree under another name refused, hostile subjects shown
 // escaped, the plug-in's long lines and long paths judged right, prune's dry run and
-// real run, and bad input of every kind. With BRINDLOW_STORE_KEEP set, the exported
-// mbox and the copies it came from are left there for a reader outside Wine;
-// BRINDLOW_STORE_LINKS names the folder where the wrapper made a link into a tree.
+// real run, a link where a week would be, and bad input of every kind. With
+// BRINDLOW_STORE_KEEP set, the exported mbox and the copies it came from are left there
+// for a reader outside Wine; BRINDLOW_STORE_LINKS names the folder where the wrapper made
+// a link into a tree and a link where a week folder would be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -604,6 +605,45 @@ TEST_F(Store, ExportRefusesTheTreeUnderAnotherName) {
     ToolRun verify = store({"verify", linked});
     EXPECT_EQ(verify.exitCode, 0u) << show(verify);
     wintest::removeTree(linked);
+}
+
+// A link where an old week folder would be, in a tree the plug-in recorded: prune names
+// it and keeps it with exit 3, dry run and --delete alike, and nothing is deleted
+// through it; a folder 000000 (a year before the plug-in's clock) is a notice and stays;
+// a real old week beside them is deleted.
+TEST_F(Store, PruneKeepsALinkWhereAWeekWouldBe) {
+    const char* links = std::getenv("BRINDLOW_STORE_LINKS");
+    if (links == nullptr) GTEST_SKIP() << "BRINDLOW_STORE_LINKS not set: run through run_store_wine_tests";
+    const std::string l = wintest::windowsPath(links) + "\\";
+    const std::string dir = l + "prune\\", precious = l + "precious\\";
+    ASSERT_TRUE(isReparsePoint(dir + "201901")) << dir << "201901: the listing does not show a reparse point";
+    ASSERT_TRUE(wintest::writeFile(dir + "config.dat", kFlat));
+    ASSERT_TRUE(wintest::writeFile(precious + "spamlog.log", "mine\r\n"));
+    const std::string week = record(dir);
+    const std::string old = std::to_string(std::stoi(week.substr(0, 4)) - 1) + "10";
+    copyWeek(dir + week + "\\", dir + old + "\\");
+    copyWeek(dir + week + "\\", dir + "000000\\");
+    const auto yearZero = snapshot(dir + "000000\\"), preciousBefore = snapshot(precious);
+    ASSERT_EQ(preciousBefore.size(), 1u);
+
+    for (const char* mode : {"--dry-run", "--delete"}) {
+        ToolRun r = store({"prune", dir, "--older-than", "4w", mode});
+        EXPECT_EQ(r.exitCode, 3u) << mode << "\n" << show(r);
+        EXPECT_EQ(countOf(r.out, "keeps 201901: it is a link (never followed, never deleted through)\r\n"), 1)
+            << mode << "\n" << show(r);
+        EXPECT_EQ(countOf(r.out, "notice: 000000 is not part of the record tree: the plug-in's clock gives no year "
+                                 "before 1970 (left alone)\r\n"),
+                  1)
+            << mode << "\n" << show(r);
+        const std::string verb = std::string(mode) == "--delete" ? "deleted " : "would delete ";
+        EXPECT_TRUE(has(r.out, verb + old + " (")) << mode << "\n" << show(r);
+        EXPECT_TRUE(has(r.out, verb + "1 week directory, ")) << mode << "\n" << show(r);
+        EXPECT_TRUE(isReparsePoint(dir + "201901")) << mode << ": the link is gone";
+        EXPECT_EQ(snapshot(precious), preciousBefore) << mode << ": deleted through the link";
+        EXPECT_EQ(snapshot(dir + "000000\\"), yearZero) << mode;
+    }
+    EXPECT_FALSE(wintest::directoryExists(dir + old));
+    EXPECT_TRUE(wintest::directoryExists(dir + week));
 }
 
 // what a Subject holds reaches the console escaped, in the table and the CSV; a
