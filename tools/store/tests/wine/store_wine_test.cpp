@@ -778,8 +778,15 @@ TEST_F(Store, ExportLeavesOutACopyThePluginIsWriting) {
     EXPECT_TRUE(has(r.out, "1 being written by the plug-in (busy) were left out: run the export again")) << show(r);
     EXPECT_EQ(wintest::listTree(folder + "busy\\").size(), 2u) << show(r);
 
-    Sleep(2500);  // the writer is done: the copy settles
-    ToolRun again = store({"export", dir, "--spam", "--eml", folder + "again\\"});
+    // The writer is done: the copy settles, and a later export takes it.
+    ToolRun again;
+    const DWORD settling = GetTickCount();
+    for (int attempt = 0;; ++attempt) {
+        const std::string out = folder + "again" + std::to_string(attempt) + "\\";
+        again = store({"export", dir, "--spam", "--eml", out});
+        if (again.exitCode != 3u) break;
+        ASSERT_LT(GetTickCount() - settling, 30000u) << "the copy did not settle\n" << show(again);
+    }
     EXPECT_EQ(again.exitCode, 0u) << show(again);
     EXPECT_TRUE(has(again.out, "exported 3 of 3 matching messages")) << show(again);
 }
