@@ -2,7 +2,8 @@
 // The target is judged first; then the tree is read (report_collect.h), the page's
 // contents decided (report_plan.h) and written (report_write.h) under a partial name
 // beside --out (tools/common/partial_file.h), which becomes --out only when complete;
-// Ctrl-C or a failure removes it.
+// Ctrl-C or a failure removes it, and a copy that fails on the way is left out of a page
+// written again.
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,40 +90,60 @@ int runReport(Run& run) {
         return tools::kExitInterrupted;
     }
 
-    tools::PartialFile page(fs);
-    s = page.create(target);
+    // A copy that fails while the page is written has some of its bytes in it already:
+    // that page goes, and the page is written again without the copy.
+    std::unique_ptr<tools::PartialFile> page;
+    std::unique_ptr<BufferedWriter> out;
+    for (;;) {
+        page = std::make_unique<tools::PartialFile>(fs);
+        s = page->create(target);
+        if (!s.ok()) {
+            if (page->leftOver())
+                run.error(page->path() +
+                          " exists (left by a report that was cut short?): remove it, or write to another file");
+            else
+                run.error("cannot create " + page->path() + ": " + tools::describe(s, tools::Detail::cause));
+            return tools::kExitProblems;
+        }
+        out = std::make_unique<BufferedWriter>(page->file());
+        FileSink sink(*out);
+        ReportWriter writer(run, facts, tree, plan);
+        const bool complete = writer.write(sink);
+        if (!complete && run.stopRequested()) {
+            run.interrupted("no page was written; " + partialFate(*page, "page"));
+            return tools::kExitInterrupted;
+        }
+        if (complete) break;
+        if (writer.failedCopy == ReportWriter::kNoCopy) {
+            dropPartial(run, *page, writer.failure, "page");
+            return tools::kExitProblems;
+        }
+        run.error(writer.failure);
+        out.reset();
+        s = page->discard();
+        if (!s.ok()) {
+            run.error("cannot remove " + page->path() + " to write the page again: " +
+                      tools::describe(s, tools::Detail::cause));
+            return tools::kExitProblems;
+        }
+        const CopyOut why = writer.beingWritten ? CopyOut::beingWritten : CopyOut::unreadable;
+        if (!leaveCopyOut(run, facts, tree, writer.failedCopy, why, &plan)) {
+            run.interrupted("no page was written");
+            return tools::kExitInterrupted;
+        }
+    }
+    s = out->flush();
+    if (s.ok()) s = page->commit(replace ? tools::PartialFile::Existing::replace : tools::PartialFile::Existing::keep);
     if (!s.ok()) {
-        if (page.leftOver())
-            run.error(page.path() +
-                      " exists (left by a report that was cut short?): remove it, or write to another file");
-        else
-            run.error("cannot create " + page.path() + ": " + tools::describe(s, tools::Detail::cause));
-        return tools::kExitProblems;
-    }
-    BufferedWriter out(page.file());
-    FileSink sink(out);
-    ReportWriter writer(run, facts, tree, plan);
-    const bool complete = writer.write(sink);
-    if (!complete && run.stopRequested()) {
-        run.interrupted("no page was written; " + partialFate(page, "page"));
-        return tools::kExitInterrupted;
-    }
-    if (!complete) {
-        dropPartial(run, page, writer.failure, "page");
-        return tools::kExitProblems;
-    }
-    s = out.flush();
-    if (s.ok()) s = page.commit(replace ? tools::PartialFile::Existing::replace : tools::PartialFile::Existing::keep);
-    if (!s.ok()) {
-        switch (page.failed()) {
+        switch (page->failed()) {
         case tools::PartialFile::Step::replace:
-            run.error("the page is complete in " + page.path() + " but the earlier " + target +
+            run.error("the page is complete in " + page->path() + " but the earlier " + target +
                       " cannot be replaced: " + tools::describe(s, tools::Detail::cause));
             break;
         case tools::PartialFile::Step::rename:
-            run.error("the page is complete in " + page.path() + " but cannot be named " + target + ": " + tools::describe(s, tools::Detail::cause));
+            run.error("the page is complete in " + page->path() + " but cannot be named " + target + ": " + tools::describe(s, tools::Detail::cause));
             break;
-        default: dropPartial(run, page, "cannot write " + page.path() + ": " + tools::describe(s, tools::Detail::cause), "page"); break;
+        default: dropPartial(run, *page, "cannot write " + page->path() + ": " + tools::describe(s, tools::Detail::cause), "page"); break;
         }
         return tools::kExitProblems;
     }
@@ -133,12 +154,16 @@ int runReport(Run& run) {
     run.print("wrote " + target + ": " + counted(tree.messages.size(), "message", "messages") + ", " +
               std::to_string(plan.copies.size()) + " of " +
               counted(copies, "quarantine copy", "quarantine copies") + " in the page, " +
-              std::to_string((out.bytesAppended() + 1023) / 1024) + " KiB\n");
+              std::to_string((out->bytesAppended() + 1023) / 1024) + " KiB\n");
     if (detailsLeftOut > 0)
         run.print("the header lines and text of the " + counted(detailsLeftOut, "oldest message", "oldest messages") +
                   " with a copy were left out to keep the page within its size\n");
     if (plan.copies.size() < copies)
         run.print("the copies left out (the page lists them) are exported with brindlow-store export --stamp\n");
+    if (plan.beingWritten > 0)
+        run.print(counted(plan.beingWritten, "copy being written by the plug-in was",
+                          "copies being written by the plug-in were") +
+                  " left out: run the report again\n");
     run.print("open it in a browser; it holds mail addresses and subjects: do not put it on a public server\n");
     if (tree.unreadableLines > 0)
         run.error(counted(tree.unreadableLines, "log line", "log lines") +
@@ -148,7 +173,8 @@ int runReport(Run& run) {
     if (tree.notSearched > 0)
         run.error(counted(tree.notSearched, "log line", "log lines") +
                   " whose columns cannot be told were not searched by text");
-    const bool partialInput = tree.unreadableFiles > 0 || tree.notSearched > 0 || plan.unreadableCopies > 0;
+    const bool partialInput =
+        tree.unreadableFiles > 0 || tree.notSearched > 0 || plan.unreadableCopies > 0 || plan.beingWritten > 0;
     return partialInput ? tools::kExitPartial : tools::kExitOk;
 }
 

@@ -2,10 +2,12 @@
 // (oldest first), then the size rule of commands.h applied. Every message's list row is
 // in the page; then, newest first, each message's detail up to the first that would
 // not fit in the page's budget; then whole copies, newest first, each that fits in what
-// is left and is no larger than the per-copy limit. Each choice is weighed by what
-// report_write.h writes for it into a CountingSink, so the plan's page size is the
-// written page's (while the copies stay as they were listed). Called once by the
-// report command, between report_collect.h and the writing.
+// is left and is no larger than the per-copy limit, and that settles (live_copy.h): a
+// copy that cannot be read or is being written is left out as the budget leaves one
+// out. Each choice is weighed by what report_write.h writes for it into a CountingSink,
+// so the plan's page size is the written page's (while the copies stay as they were
+// listed). Called by the report command between report_collect.h and the writing, and
+// again (leaveCopyOut) when a copy fails while the page is written.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +21,12 @@
 namespace brindlow {
 namespace store {
 
+// Why a copy is not in the page whatever the budget.
+enum class CopyOut : uint8_t { no, unreadable, beingWritten };
+
 struct MessagePlan {
     int64_t copy = -1;         // its copy's index in the page's copies; -1: not in the page
+    CopyOut out = CopyOut::no;
     bool detailIn = false;     // its detail is in the page (only with a copy)
     uint64_t detailBytes = 0;  // the detail's JSON as measured, when detailIn
 };
@@ -30,15 +36,24 @@ struct ReportPlan {
     std::vector<size_t> copies;         // the message of each copy in the page, in the page's order
     uint64_t pageBytes = 0;             // the page's bytes as the writer writes this plan
     uint64_t copyBytes = 0;             // the listed bytes of the copies in the page
-    uint64_t unreadableCopies = 0;      // copies whose detail could not be read (each said once)
+    uint64_t withoutCopies = 0;         // pageBytes with no copy in the page
+    uint64_t unreadableCopies = 0;      // copies that could not be read (each said once)
+    uint64_t beingWritten = 0;          // copies the plug-in is writing (each said once)
 
     uint64_t detailsLeftOut(const ReportTree& tree) const;  // messages with a copy, without their detail
 };
 
 // Sorts tree's messages and decides. Each detail it weighs is read once, one at a time,
-// through a buffer of its own; a copy that cannot be read is said (run.error) and its
-// view says so. False when Ctrl-C stopped it.
+// through a buffer of its own; a copy whose detail cannot be read is said (run.error),
+// its view says so and the copy is left out. Each copy it takes in is opened and
+// settled first, and one that cannot be opened or is being written is said and left
+// out. False when Ctrl-C stopped it.
 bool planReport(Run& run, const PageFacts& facts, ReportTree& tree, ReportPlan* plan);
+
+// The copy of message k (sorted) failed while the page was written, for why (said by
+// the writer): it is left out, and the copies decided again as planReport decides
+// them (the room it leaves may take another). False when Ctrl-C stopped it.
+bool leaveCopyOut(Run& run, const PageFacts& facts, const ReportTree& tree, size_t k, CopyOut why, ReportPlan* plan);
 
 }  // namespace store
 }  // namespace brindlow

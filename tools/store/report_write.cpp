@@ -12,6 +12,7 @@
 #include "common/version.h"
 #include "host/version.h"
 #include "report_page.h"
+#include "store/live_copy.h"
 #include "store/report_plan.h"
 #include "store/search.h"
 
@@ -390,24 +391,33 @@ bool ReportWriter::write(PageSink& sink) {
 // The copy read in chunks as it is written: whole groups of three bytes go out at once,
 // the one or two left wait for more.
 bool ReportWriter::copy(PageWriter& page, PageSink& sink, size_t n) {
-    const ReportMessage& m = tree_.messages[plan_.copies[n]];
-    page.copyStart(n, m);
-    std::unique_ptr<tools::ReadableFile> file;
-    tools::Status s = run_.env.fs.openRead(m.copyPath, &file);
-    if (!s.ok()) {
-        failure = m.copyShown + " cannot be read: " + tools::describe(s, tools::Detail::cause);
+    const size_t k = plan_.copies[n];
+    const ReportMessage& m = tree_.messages[k];
+    const auto fail = [&](bool writing, std::string why) {
+        failedCopy = k;
+        beingWritten = writing;
+        failure = std::move(why);
         return false;
-    }
+    };
+    const std::string without = "the page lists its message without it";
+    page.copyStart(n, m);
+    LiveCopy file(run_);
+    bool writing = false;
+    tools::Status s = file.open(m.copyPath, m.copySize, &writing);
+    if (!s.ok())
+        return fail(false, m.copyShown + " cannot be read: " + tools::describe(s, tools::Detail::cause) + "; " + without);
+    if (writing)
+        return fail(true, "notice: " + m.copyShown + " is being written by the plug-in; " + without +
+                              " (run the report again)");
     std::string carry, encoded;
     uint64_t size = 0;
     for (;;) {
         if (run_.stopRequested()) return false;
         size_t got = 0;
-        s = file->read(chunk_.data(), chunk_.size(), &got);
-        if (!s.ok()) {
-            failure = m.copyShown + " could not be read to its end: " + tools::describe(s, tools::Detail::cause);
-            return false;
-        }
+        s = file.file().read(chunk_.data(), chunk_.size(), &got);
+        if (!s.ok())
+            return fail(false, m.copyShown + " could not be read to its end: " +
+                                   tools::describe(s, tools::Detail::cause) + "; " + without);
         if (got == 0) break;
         size += got;
         carry.append(chunk_.data(), got);
@@ -417,6 +427,9 @@ bool ReportWriter::copy(PageWriter& page, PageSink& sink, size_t n) {
         sink.append(encoded);
         carry.erase(0, whole);
     }
+    if (!file.unchanged(size))
+        return fail(true, "notice: " + m.copyShown + " changed while it was read: the plug-in is writing it; " +
+                              without + " (run the report again)");
     encoded.clear();
     appendBase64(encoded, carry);
     sink.append(encoded);

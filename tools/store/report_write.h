@@ -118,18 +118,25 @@ private:
 struct ReportPlan;
 
 // The whole page for a plan (report_plan.h): each detail in it read again from its copy
-// (one held at a time), each copy in it streamed into base64 in chunks. A detail that
-// has grown since the plan measured it is left out, so that the page keeps its bound.
+// (one held at a time), each copy in it streamed into base64 in chunks through LiveCopy.
+// A detail that has grown since the plan measured it is left out, so that the page keeps
+// its bound. A copy is known to be whole only once it has been read to its end, after
+// its row is written: a copy that fails on the way makes the page unusable, and its
+// caller leaves the copy out of the plan (leaveCopyOut) and writes the page again.
 class ReportWriter {
 public:
     ReportWriter(Run& run, const PageFacts& facts, const ReportTree& tree, const ReportPlan& plan);
 
-    // False when Ctrl-C stopped it or a copy could not be read (failure says which and
-    // why); true when it is all written, or when the sink failed (the sink says so).
+    // False when Ctrl-C stopped it or a copy failed (failedCopy says which, failure
+    // says why, in words for a person); true when it is all written, or when the sink
+    // failed (the sink says so).
     bool write(PageSink& sink);
 
+    static constexpr size_t kNoCopy = static_cast<size_t>(-1);
     std::string failure;
-    uint64_t copyBytes = 0;  // the bytes of the copies written
+    size_t failedCopy = kNoCopy;  // the message (sorted) whose copy failed
+    bool beingWritten = false;    // with failedCopy: it was being written, else not readable
+    uint64_t copyBytes = 0;       // the bytes of the copies written
 
 private:
     bool copy(PageWriter& page, PageSink& sink, size_t n);

@@ -1,8 +1,8 @@
 // The report's size rule at its edges: the tree read (report_collect.h), planned
 // (report_plan.h) and written (report_write.h) into a string, and the plan's page size
 // held to the bytes written, with page budgets exactly at what a choice needs and one
-// byte short of it, a copy just over and just at the per-copy limit, and rows that
-// alone go past the page's budget.
+// byte short of it, a copy just over and just at the per-copy limit, rows that alone go
+// past the page's budget, and a copy left out while the page is written.
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -219,6 +219,33 @@ TEST_F(ReportPlanTest, NumbersThatGainOrLoseADigitAreCounted) {
         EXPECT_EQ(p.page.size(), p.plan.pageBytes) << offset;
         EXPECT_EQ(p.data["counts"]["leftOut"], offset == 0 ? 0 : 1) << offset;
     }
+}
+
+// A copy that fails while the page is written is left out and the copies decided again:
+// the room it leaves takes an older copy that did not fit, and the plan's page is still
+// the written page.
+TEST_F(ReportPlanTest, ACopyLeftOutWhileWrittenMakesRoomForAnOlderOne) {
+    const uint64_t budget = planned(kNoLimit, kNoLimit).plan.pageBytes - 1;
+    env.reportBudget.page = budget;
+    env.reportBudget.copy = kNoLimit;
+    Stages stages(env, options);
+    ASSERT_EQ(stages.plan.messages[0].copy, -1) << "the oldest copy does not fit";
+    ASSERT_EQ(stages.plan.messages[4].copy, 0);
+
+    ASSERT_TRUE(leaveCopyOut(stages.tool, stages.facts, stages.tree, 4, CopyOut::beingWritten, &stages.plan));
+    EXPECT_EQ(stages.plan.beingWritten, 1u);
+    EXPECT_EQ(stages.plan.messages[4].out, CopyOut::beingWritten);
+    const std::string page = stages.write();
+    EXPECT_EQ(page.size(), stages.plan.pageBytes);
+    EXPECT_LE(page.size(), budget);
+    const json d = dataOf(page);
+    std::vector<std::string> embedded;
+    for (const json& c : d["copies"]) embedded.push_back(c["stamp"]);
+    EXPECT_EQ(embedded, (std::vector<std::string>{"030415-14250102", "030415-14250101", "030415-14250100"}));
+    EXPECT_EQ(d["leftOut"], json::parse(R"(["030415-14250104"])"));
+    EXPECT_TRUE(d["messages"][4]["copy"].is_null());
+    EXPECT_EQ(d["messages"][0]["copy"], 2);
+    EXPECT_EQ(d["budget"]["used"], stages.plan.copyBytes);
 }
 
 // A detail whose copy grew between the plan and the writing is left out, so the page

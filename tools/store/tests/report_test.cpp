@@ -1,12 +1,14 @@
 // brindlow-store report over trees built on the in-memory file system: the page's data
 // read back with nlohmann-json and held to DATA.md (fields, counts, the two "check these
 // first" lists, the size rule with copies newest first and the list of what was left
-// out), texts from mail escaped twice over (safeText, then the JSON escaping that keeps
-// "</script>" and "<!--" out of the element), the pieces of result texts and From
+// out), copies that cannot be read or are being written left out of a page written all
+// the same, texts from mail escaped twice over (safeText, then the JSON escaping that
+// keeps "</script>" and "<!--" out of the element), the pieces of result texts and From
 // values, and where --out may and may not write.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ const char kSplit[] = "LOG_SPAM\nLOG_NON_SPAM\nQUARANTINE_SPAM\nSPLIT_LOGS\n";
 const char kDataOpen[] = "<script type=\"application/json\" id=\"brindlow-data\">";
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 // The data element's text of a finished page, or "" when there is none.
 std::string dataBlock(const std::string& page) {
@@ -518,6 +526,106 @@ TEST_F(Report, DetailsThenCopiesNewestFirstWithinTheBudget) {
     EXPECT_EQ(d["copies"][0]["stamp"], "030415-14250104");
     EXPECT_EQ(d["messages"][4]["copy"], 0);
     EXPECT_EQ(d["leftOut"], json::parse(R"(["030415-14250103","030415-14250102","030415-14250101","030415-14250100"])"));
+}
+
+// A copy that is not whole to the tool (it cannot be opened, a read fails halfway, it
+// changes while it is read, or the plug-in wrote it a moment ago and still writes it)
+// is left out of the page, which is written all the same: the message's row stays,
+// without a copy and in the list of copies left out, the other copy is in whole, the
+// tool names the copy and why, once, and ends partly done.
+TEST_F(Report, ACopyNotWholeIsLeftOutOfAPageWrittenAllTheSame) {
+    const char kDone[] = "030415-14250000", kBad[] = "030415-14250100";
+    // A read that no detail's reading gets to (it stops after the preview's few KB) and
+    // about halfway through the copy's 18 reads of 4 KB.
+    constexpr int kHalfway = 8;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> spoil;
+        const char* said;
+        bool beingWritten;
+    };
+    const Case cases[] = {
+        {"held open by another program",
+         [this](const std::string& path) { fs.failOn("openRead", path, 32); },  // ERROR_SHARING_VIOLATION
+         ".txt cannot be read: ", false},
+        {"a read fails halfway",
+         [this](const std::string& path) {
+             fs.onRead(path, [this, path](int reads) {
+                 if (reads == kHalfway) fs.failOn("read", path, 23);  // ERROR_CRC
+             });
+         },
+         ".txt could not be read to its end: ", false},
+        {"changes while it is read",
+         [this](const std::string& path) {
+             fs.onRead(path, [this, path](int reads) {
+                 if (reads != kHalfway) return;
+                 fs.addFile(path, fs.contents(path) + "more of the body\r\n");
+                 fs.setModified(path, machine.clock);
+             });
+         },
+         ".txt changed while it was read: the plug-in is writing it; ", true},
+        {"written a moment ago and still being written",
+         [this](const std::string& path) {
+             fs.setModified(path, machine.clock - 1);
+             env.pause = [this, path](unsigned milliseconds) {
+                 machine.clock += milliseconds / 1000;
+                 fs.addFile(path, fs.contents(path) + std::string(500, 'y') + "\r\n");
+                 fs.setModified(path, machine.clock);
+             };
+         },
+         ".txt is being written by the plug-in; ", true},
+    };
+    const std::string done = copyBytes("Done", 4000), bad = copyBytes("Large", 70000);
+    const auto base64Of = [](std::string_view bytes) {
+        std::string text;
+        appendBase64(text, bytes);
+        return text;
+    };
+    const std::string badStart = base64Of(std::string_view(bad).substr(0, 75));  // its first bytes hold its subject
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs = tools::MemoryFileSystem();
+        env.pause = nullptr;
+        SetUp();
+        env.chunkSize = 4096;
+        addMessage("200315", kDone, Message{" Done", " Ann <ann@example.org>", " m", " blist from"}, done);
+        addMessage("200315", kBad, Message{" Large", " Ann <ann@example.org>", " m", " blist from"}, bad);
+        c.spoil(root + "\\200315\\" + kBad + ".txt");
+
+        EXPECT_EQ(run({"report", root, "--out", out}), tools::kExitPartial) << shown();
+        const std::string said = std::string("200315\\") + kBad + c.said;
+        EXPECT_EQ(countOf(console.errText, said), 1) << shown();
+        EXPECT_TRUE(has(console.errText, "the page lists its message without it")) << shown();
+        EXPECT_FALSE(has(console.errText, "partial page")) << shown();
+        EXPECT_TRUE(has(console.outText, "wrote " + out + ": 2 messages, 1 of 2 quarantine copies in the page"))
+            << shown();
+        EXPECT_EQ(has(console.outText, "1 copy being written by the plug-in was left out: run the report again"),
+                  c.beingWritten)
+            << shown();
+        EXPECT_EQ(has(console.errText, "(run the report again)"), c.beingWritten) << shown();
+        EXPECT_FALSE(fs.exists(out + ".partial"));
+        if (!fs.exists(out)) {
+            ADD_FAILURE() << "no page\n" << shown();
+            continue;
+        }
+        EXPECT_FALSE(has(fs.contents(out), badStart)) << "none of the copy is in the page";
+        const json d = data();
+        EXPECT_EQ(d["copies"].size(), 1u);
+        EXPECT_EQ(d["copies"][0]["stamp"], kDone);
+        EXPECT_EQ(d["copies"][0]["size"], done.size());
+        EXPECT_TRUE(d["copies"][0]["base64"] == base64Of(done)) << "the other copy is in whole";
+        const int i = indexOf(d, kBad);
+        EXPECT_GE(i, 0);
+        if (i >= 0) {
+            EXPECT_EQ(d["messages"][i]["hasCopy"], true);
+            EXPECT_TRUE(d["messages"][i]["copy"].is_null());
+        }
+        EXPECT_EQ(d["messages"][indexOf(d, kDone)]["copy"], 0);
+        EXPECT_EQ(d["leftOut"], json::array({kBad}));
+        EXPECT_EQ(d["counts"]["embedded"], 1);
+        EXPECT_EQ(d["counts"]["leftOut"], 1);
+        EXPECT_EQ(d["budget"]["used"], done.size());
+    }
 }
 
 // Spam whose sender also sent non-spam anywhere in the tree, whatever the filters; and

@@ -3,10 +3,11 @@
 // by decoded subject and the CSV form, export to .eml and mbox (every copy, byte for
 // byte), targets that are the tree under another name refused, hostile subjects shown
 // escaped, the plug-in's long lines and long paths judged right, prune's dry run and
-// real run, a link where a week would be, and bad input of every kind. With
-// BRINDLOW_STORE_KEEP set, the exported mbox and the copies it came from are left there
-// for a reader outside Wine; BRINDLOW_STORE_LINKS names the folder where the wrapper made
-// a link into a tree and a link where a week folder would be.
+// real run, a link where a week would be, a report beside a copy held open without
+// sharing, search and export beside the real DLL writing, and bad input of every kind.
+// With BRINDLOW_STORE_KEEP set, the exported mbox and the copies it came from are left
+// there for a reader outside Wine; BRINDLOW_STORE_LINKS names the folder where the
+// wrapper made a link into a tree and a link where a week folder would be.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -883,4 +884,37 @@ TEST_F(Store, SearchAndExportBesideThePluginWritingTellNothingFalse) {
     EXPECT_EQ(all.exitCode, 0u) << show(all);
     EXPECT_TRUE(has(all.out, "exported " + std::to_string(sent) + " of " + std::to_string(sent) + " matching"))
         << show(all);
+}
+
+// A copy another program holds open without sharing cannot be read: the page is written
+// all the same, with the message's row and without its copy, listed with the copies left
+// out, and the tool ends partly done. Once the copy is let go, the next page has it.
+TEST_F(Store, ReportLeavesOutACopyHeldOpenWithoutSharing) {
+    std::string dir = makeConfig("held", kFlat);
+    const std::string period = record(dir);
+    std::vector<std::string> copies;
+    for (const std::string& name : wintest::listTree(dir + period))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) copies.push_back(name);
+    ASSERT_EQ(copies.size(), 3u);
+    const std::string stamp = copies[1].substr(0, copies[1].size() - 4);
+    HANDLE held = CreateFileW(widen(dir + period + "\\" + copies[1]).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string page = folder + "held.html";
+    ToolRun r = store({"report", dir, "--out", page});
+    CloseHandle(held);
+    EXPECT_EQ(r.exitCode, 3u) << show(r);
+    EXPECT_TRUE(has(r.err, period + "\\" + copies[1] + " cannot be read: ")) << show(r);
+    EXPECT_TRUE(has(r.err, "the page lists its message without it")) << show(r);
+    EXPECT_TRUE(has(r.out, ": 5 messages, 2 of 3 quarantine copies in the page")) << show(r);
+    std::string bytes;
+    ASSERT_TRUE(wintest::readFile(page, &bytes)) << show(r);
+    EXPECT_FALSE(wintest::fileExists(page + ".partial"));
+    EXPECT_TRUE(has(bytes, "\"embedded\":2,\"leftOut\":1")) << show(r);
+    EXPECT_TRUE(has(bytes, "\"leftOut\":[\"" + stamp + "\"]")) << show(r);
+    EXPECT_EQ(countOf(bytes, "{\"stamp\":\"" + stamp + "\""), 1) << "its row, and no copy";
+
+    ToolRun again = store({"report", dir, "--out", page});
+    EXPECT_EQ(again.exitCode, 0u) << show(again);
+    EXPECT_TRUE(has(again.out, "3 of 3 quarantine copies in the page")) << show(again);
 }
