@@ -92,7 +92,37 @@ public:
         } else {
             m.reason.list = ReportReason::List::unclear;
         }
+        m.sharedStamp = row.sharedStamp;
         take(std::move(m), copy);
+        return !run_.stopRequested();
+    }
+
+    bool copyWithoutLine(const MessageRow& row, const CopyFile& copy, bool) override {
+        if (!weekTaken) return true;
+        if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
+            ++tree_.notSearched;
+            return true;
+        }
+        if (!filterTakesRow(run_.options.filter, row)) return true;
+        ReportMessage m = place(row);
+        m.withoutLine = true;
+        m.stamp = row.stamp;
+        m.haveStamp = true;
+        m.time = stampTime(row.stamp, week);
+        setKind(m);
+        if (row.haveTexts) {
+            m.status = MessageStatus::ok;
+            std::string name, address;
+            splitFrom(row.storedFullFrom, run_.env.charsets, &name, &address);
+            m.fromName = tools::safeText(name);
+            m.fromAddress = tools::safeText(address);
+            m.subject = tools::safeText(row.subject);
+            m.to = tools::safeText(row.to);
+        } else {
+            m.reason.list = ReportReason::List::unclear;
+        }
+        ++tree_.withoutLine;
+        take(std::move(m), &copy);
         return !run_.stopRequested();
     }
 
@@ -129,7 +159,7 @@ public:
 
 private:
     ReportMessage place(const MessageRow& row) {
-        const std::string where = shownPath(row.directory + "\\" + row.logName);
+        const std::string where = shownPath(row.withoutLine ? row.directory : row.directory + "\\" + row.logName);
         std::vector<std::string>& wheres = tree_.wheres;
         if (wheres.empty() || wheres.back() != where) wheres.push_back(where);
         ReportMessage m;
@@ -177,6 +207,7 @@ bool collectReport(Run& run, const std::vector<WeekFolder>& weeks, ReportTree* t
     }
     tree->unreadableLines = walk.unreadableLines;
     tree->unreadableFiles = walk.unreadableFiles;
+    tree->copiesInHand = walk.copiesInHand;
     return !(walk.stopped && run.stopRequested());
 }
 

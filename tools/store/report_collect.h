@@ -42,8 +42,13 @@ struct ReportMessage {
     std::string copyShown;    // below the configuration folder, for messages
     uint64_t copySize = 0;    // as listed
     uint32_t where = 0;       // index in ReportTree::wheres
-    uint64_t line = 0;
+    uint64_t line = 0;        // 0 for a copy without a line
     uint64_t order = 0;       // in the walk
+    // A copy that no log line names: no markers (kind other), no reason, the texts of its
+    // own header lines; where is its folder.
+    bool withoutLine = false;
+    // Log lines of the folder with this stamp: from 2 on, their one copy holds them all.
+    uint32_t sharedStamp = 1;
 };
 
 struct ReportWeek {
@@ -61,6 +66,8 @@ struct ReportTree {
     uint64_t notSearched = 0;      // lines whose columns cannot be told, when a text filter needs them
     uint64_t unreadableLines = 0;  // as the walk counts them
     uint64_t unreadableFiles = 0;
+    uint64_t withoutLine = 0;   // copies that no log line names, among messages
+    uint64_t copiesInHand = 0;  // copies of the last seconds whose line was not read yet
 };
 
 // Walks every week folder (the senders of non-spam lines are wanted whatever the

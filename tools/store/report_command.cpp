@@ -173,6 +173,20 @@ int runReport(Run& run) {
     if (tree.notSearched > 0)
         run.error(counted(tree.notSearched, "log line", "log lines") +
                   " whose columns cannot be told were not searched by text");
+    uint64_t shared = 0;
+    for (const ReportMessage& m : tree.messages) shared += m.sharedStamp > 1 ? 1 : 0;
+    if (tree.withoutLine > 0)
+        run.error("notice: " + counted(tree.withoutLine, "copy has", "copies have") +
+                  " no log line; the page lists " + (tree.withoutLine == 1 ? "it" : "them") +
+                  " with what " + (tree.withoutLine == 1 ? "its" : "their") + " own header lines tell");
+    if (shared > 0)
+        run.error("notice: " + counted(shared, "message shares", "messages share") +
+                  " a stamp with other messages of its folder: their one copy holds them one after another "
+                  "(the page marks them)");
+    if (tree.copiesInHand > 0)
+        run.error("notice: " + counted(tree.copiesInHand, "copy", "copies") +
+                  " of the last few seconds whose log line was not yet read " +
+                  (tree.copiesInHand == 1 ? "was" : "were") + " passed over: run the report again");
     const bool partialInput =
         tree.unreadableFiles > 0 || tree.notSearched > 0 || plan.unreadableCopies > 0 || plan.beingWritten > 0;
     return partialInput ? tools::kExitPartial : tools::kExitOk;

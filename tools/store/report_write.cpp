@@ -293,6 +293,8 @@ void PageWriter::message(size_t i, int64_t copy, const std::string* detailJson) 
     text_ += copy >= 0 ? std::to_string(copy) : std::string("null");
     appendField(text_, "where", tree_.wheres[m.where]);
     text_ += ",\"line\":" + std::to_string(m.line);
+    if (m.withoutLine) text_ += ",\"noLogLine\":true";
+    if (m.sharedStamp > 1) text_ += ",\"sharedStamp\":" + std::to_string(m.sharedStamp);
     text_ += ",\"detail\":";
     text_ += detailJson != nullptr ? std::string_view(*detailJson) : std::string_view("null");
     text_ += ",\"detailLeftOut\":";

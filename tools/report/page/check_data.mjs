@@ -166,7 +166,11 @@ export function checkData(data) {
       'does not follow from the markers');
     need(at + '.status', STATUSES.includes(m.status), 'not a status');
     need(at + '.hasCopy', typeof m.hasCopy === 'boolean', 'not a boolean');
-    need(at + '.line', isCount(m.line) && m.line >= 1, 'not a line number');
+    need(at + '.noLogLine', m.noLogLine === undefined || (m.noLogLine === true && m.markers === '' && m.hasCopy),
+      'not absent or true for a copy with no markers');
+    need(at + '.line', isCount(m.line) && (m.noLogLine ? m.line === 0 : m.line >= 1), 'not a line number (0 without a line)');
+    need(at + '.sharedStamp', m.sharedStamp === undefined || (Number.isInteger(m.sharedStamp) && m.sharedStamp >= 2),
+      'not absent or a count of 2 or more');
     const r = m.reason;
     if (need(at + '.reason', r && typeof r === 'object', 'not an object')) {
       need(at + '.reason.list', LISTS.includes(r.list), 'not a list piece');

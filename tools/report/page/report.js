@@ -173,8 +173,9 @@
   }
 
   function copyText(m) {
-    if (m.copy !== null) return 'yes';
-    return m.hasCopy ? 'left out' : 'no';
+    const shared = m.sharedStamp ? ' (shared)' : '';
+    if (m.copy !== null) return 'yes' + shared;
+    return m.hasCopy ? 'left out' + shared : 'no';
   }
 
   const KIND_WORDS = { spam: 'spam', whitelisted: 'whitelisted', other: 'not spam' };
@@ -403,7 +404,7 @@
     const keys = new Array(msgs.length);
     for (let i = 0; i < msgs.length; i++) {
       const m = msgs[i];
-      m._reason = reasonShort(m.reason);
+      m._reason = m.noLogLine ? 'copy without a log line' : reasonShort(m.reason);
       m._from = fromText(m);
       keys[i] = (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
         m.subject + '\n' + m.to + '\n' + KIND_WORDS[m.kind]).toLowerCase();
@@ -558,7 +559,7 @@
     to.title = m.to;
     const reason = cell('reason', m._reason);
     reason.title = m._reason;
-    row.append(cell('time', timeOf(i)), cell('markers', m.markers), reason, from, subject, to, cell('copy', copyText(m)));
+    row.append(cell('time', timeOf(i)), cell('markers', m.noLogLine ? '?' : m.markers), reason, from, subject, to, cell('copy', copyText(m)));
     return row;
   }
 
@@ -866,7 +867,14 @@
     byId('detail-h').textContent = m.subject || '(no subject)';
     const body = byId('detail-body');
     const parts = [];
-    parts.push(el('p', 'why', reasonWords(m.reason)));
+    parts.push(el('p', 'why', m.noLogLine ?
+      'A quarantine copy without a log line (its log could not be written when the copy was kept, or the settings ' +
+      'quarantine what they do not log): whether it is spam and what caught it are not known; From, To and Subject ' +
+      'are what its own header lines tell.' : reasonWords(m.reason)));
+    if (m.sharedStamp) {
+      parts.push(el('p', 'warn', num(m.sharedStamp) + ' messages of this folder share the stamp ' + m.stamp +
+        ': their one quarantine copy holds them one after another, so it is more than this message alone.'));
+    }
 
     const dl = el('dl', 'facts d-facts');
     if (m.time !== null) {
@@ -875,10 +883,16 @@
     }
     fact(dl, 'From', m._from || '(none)');
     fact(dl, 'To', m.to || '(none)');
-    fact(dl, 'Kind', KIND_WORDS[m.kind] + ' (markers ' + m.markers + ')');
-    fact(dl, 'Result as stored', m.reason.text === '' ? '(empty)' : m.reason.text);
-    fact(dl, 'Stamp', m.stamp || '(unreadable)');
-    fact(dl, 'Log line', m.where + ', line ' + num(m.line));
+    if (m.noLogLine) {
+      fact(dl, 'Kind', 'not known (no log line)');
+      fact(dl, 'Stamp', m.stamp);
+      fact(dl, 'Folder', m.where + ' (no log line names this copy)');
+    } else {
+      fact(dl, 'Kind', KIND_WORDS[m.kind] + ' (markers ' + m.markers + ')');
+      fact(dl, 'Result as stored', m.reason.text === '' ? '(empty)' : m.reason.text);
+      fact(dl, 'Stamp', m.stamp || '(unreadable)');
+      fact(dl, 'Log line', m.where + ', line ' + num(m.line));
+    }
     parts.push(dl);
     if (m.status === 'uncertain') {
       parts.push(el('p', 'warn', 'Its log line could be cut into columns in more than one way: the texts above are the likeliest reading.'));
@@ -894,7 +908,8 @@
       b.type = 'button';
       b.id = 'save-eml';
       b.addEventListener('click', () => saveCopy(m, saveStatus));
-      save.append(b, el('span', 'hint', ' the quarantine copy, byte for byte (' + bytesText(S.data.copies[m.copy].size) + ')'));
+      save.append(b, el('span', 'hint', ' the quarantine copy, byte for byte (' + bytesText(S.data.copies[m.copy].size) + ')' +
+        (m.sharedStamp ? ': it holds the ' + num(m.sharedStamp) + ' messages of stamp ' + m.stamp + ' one after another' : '')));
     } else if (m.hasCopy) {
       save.append(el('p', 'warn', 'Its quarantine copy is not in this page (the page keeps to its size rule, below the list). Export it with this command:'));
     } else {

@@ -631,6 +631,43 @@ TEST_F(Report, ACopyNotWholeIsLeftOutOfAPageWrittenAllTheSame) {
 // Spam whose sender also sent non-spam anywhere in the tree, whatever the filters; and
 // spam caught by a named list alone (words may be a list text or a match text: not
 // "one list alone").
+TEST_F(Report, CopiesWithoutALineAndSharedStampsAreInThePage) {
+    const std::string shared = copyBytes("First", 400) + copyBytes("Second", 400);
+    addMessage("200315", "030415-14200000", Message{" First", " Shop <shop@example.net>", " m", " blist from"}, shared);
+    addMessage("200315", "030415-14200000", Message{" Second", " Shop <shop@example.net>", " m", " blist from"});
+    // The log of this copy could not be written: only the copy is there.
+    fs.addDirectory(root + "\\200315\\pop");
+    const std::string lone = "From: =?utf-8?q?Z=C3=B6e?= <zoe@example.org>\r\nTo: carol\r\nSubject: Rescue me\r\n\r\nBody\r\n";
+    fs.addFile(root + "\\200315\\pop\\030415-14100000.txt", lone);
+
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    EXPECT_TRUE(has(console.errText, "notice: 1 copy has no log line; the page lists it")) << shown();
+    EXPECT_TRUE(has(console.errText, "notice: 2 messages share a stamp")) << shown();
+    const json d = data();
+    ASSERT_EQ(d["messages"].size(), 3u) << d.dump(1);
+    const json& orphan = d["messages"][0];
+    EXPECT_EQ(orphan["stamp"], "030415-14100000");
+    EXPECT_EQ(orphan["noLogLine"], true);
+    EXPECT_EQ(orphan["line"], 0);
+    EXPECT_EQ(orphan["markers"], "");
+    EXPECT_EQ(orphan["kind"], "other");
+    EXPECT_EQ(orphan["where"], "200315\\pop");
+    EXPECT_EQ(orphan["subject"], "Rescue me");
+    EXPECT_EQ(orphan["fromName"], "Z\xC3\xB6" "e");
+    EXPECT_EQ(orphan["fromAddress"], "zoe@example.org");
+    EXPECT_FALSE(orphan.contains("sharedStamp"));
+    ASSERT_TRUE(orphan["copy"].is_number()) << d.dump(1);
+    for (int i : {1, 2}) {
+        const json& m = d["messages"][i];
+        EXPECT_EQ(m["sharedStamp"], 2) << m.dump();
+        EXPECT_FALSE(m.contains("noLogLine")) << m.dump();
+        ASSERT_TRUE(m["copy"].is_number()) << m.dump();
+        EXPECT_EQ(d["copies"][m["copy"].get<int>()]["size"], shared.size());
+    }
+    EXPECT_EQ(d["counts"]["messages"], 3);
+    EXPECT_EQ(d["checkFirst"]["seenInGood"].size(), 0u);
+}
+
 TEST_F(Report, CheckTheseFirst) {
     addMessage("200315", "030415-14250100", Message{" A", " Ann <ann@example.org>", " m", " dnsbl.example.net 192.0.2.9"});
     addMessage("200315", "030415-14250101", Message{" B", " Bob <bob@example.org>", " m", " rbl.example.org"});
