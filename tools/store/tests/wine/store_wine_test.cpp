@@ -794,7 +794,7 @@ TEST_F(Store, ExportLeavesOutACopyThePluginIsWriting) {
 
 // The real DLL recording spam in this process, message after message, until told to
 // stop or kLiveMessages are sent: the tools run beside it as they would beside Korvane.
-constexpr LONG kLiveMessages = 800;
+constexpr LONG kLiveMessages = 3000;
 
 struct LiveSender {
     standin::PluginApi* api = nullptr;
@@ -834,7 +834,7 @@ std::vector<std::string> copyFields(const std::string& csv) {
     return fields;
 }
 
-TEST_F(Store, SearchAndExportBesideThePluginWritingTellNothingFalse) {
+TEST_F(Store, SearchExportAndReportBesideThePluginWritingTellNothingFalse) {
     const std::string dir = makeConfig("busy", "LOG_SPAM\nQUARANTINE_SPAM\n");
     LiveSender sender;
     sender.api = &api;
@@ -845,8 +845,8 @@ TEST_F(Store, SearchAndExportBesideThePluginWritingTellNothingFalse) {
     while (InterlockedCompareExchange(&sender.sent, 0, 0) < 20 && GetTickCount() - started < 30000) Sleep(10);
 
     // Every spam message gets a copy: none may be called missing while they arrive.
-    bool besideIt = false;  // a search and an export ran while the plug-in was writing
-    for (int round = 0; round < 2 || (round < 20 && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT); ++round) {
+    bool besideIt = false;  // every tool ran while the plug-in was writing
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ToolRun search = store({"search", dir, "--csv"});
         EXPECT_EQ(search.exitCode, 0u) << show(search);
@@ -860,6 +860,10 @@ TEST_F(Store, SearchAndExportBesideThePluginWritingTellNothingFalse) {
         EXPECT_FALSE(has(exported.out + exported.err, "no quarantine copy")) << show(exported);
         EXPECT_FALSE(has(exported.out + exported.err, "missing")) << show(exported);
         if (exported.exitCode == 3u) EXPECT_TRUE(has(exported.out, "run the export again")) << show(exported);
+        ToolRun page = store({"report", dir, "--out", folder + "page" + std::to_string(round) + ".html"});
+        EXPECT_TRUE(page.exitCode == 0u || page.exitCode == 3u) << show(page);
+        if (page.exitCode == 3u) EXPECT_TRUE(has(page.out, "run the report again")) << show(page);
+        EXPECT_FALSE(has(page.err, "cannot be read")) << show(page);
         besideIt = besideIt || WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
     }
     InterlockedExchange(&sender.stop, 1);
