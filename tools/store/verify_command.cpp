@@ -180,11 +180,17 @@ public:
             StoreStamp stamp{};
             size_t length = 0;
             if (!isCopy(e, &stamp) || !admitted(e, &length)) continue;
+            const std::string copyPath = tools::joinPath(path, e.name);
             CopyState state;
-            state.beingWritten = copyBeingWritten(run_, tools::joinPath(path, e.name), e.size);
+            state.beingWritten = copyBeingWritten(run_, copyPath, e.size);
             // Both listings are sorted by name.
             state.newerThanLogs = !std::binary_search(copiesBefore.begin(), copiesBefore.end(), e.name);
-            check.copy(e.name, stamp, e.size, state);
+            uint64_t size = e.size;
+            tools::FileInfo settled;
+            // The plug-in makes a copy, then writes it: one listed empty may have settled
+            // full while it was looked at.
+            if (size == 0 && !state.beingWritten && run_.env.fs.info(copyPath, &settled).ok()) size = settled.size;
+            check.copy(e.name, stamp, size, state);
         }
         if (stopped) {
             // Copies and lines cannot be matched on half a directory.

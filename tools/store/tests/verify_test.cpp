@@ -472,6 +472,23 @@ TEST_F(VerifyLive, AMessageInHandIsNoDamage) {
     }
 }
 
+// The plug-in made the copy just before the folder was listed and wrote it just after:
+// listed empty, it settles full while it is looked at, and is no empty copy.
+TEST_F(VerifyLive, ACopyListedEmptyThatSettlesFullIsNotEmpty) {
+    const std::string copy = week + "\\030415-14250100.txt";
+    addMessage("200315", "030415-14250100", spam, std::string());
+    fs.setModified(copy, machine.clock);
+    int pauses = 0;
+    env.pause = [&](unsigned milliseconds) {
+        if (pauses++ == 0) fs.addFile(copy, test::copyBytes("New", 300));  // in the second of its making
+        machine.clock += milliseconds / 1000;
+    };
+    EXPECT_EQ(run({"verify", root}), tools::kExitOk) << shown();
+    EXPECT_GT(pauses, 0) << "the copy was judged at its first look";
+    EXPECT_FALSE(has(console.outText, "empty copy")) << shown();
+    EXPECT_TRUE(has(console.outText, "200315: 2 lines, 2 copies: whole")) << shown();
+}
+
 // Another program holds spamlog.log open without sharing: the log is damage, and its
 // folder's copies are named once as not checked, never each as a copy without a line.
 TEST_F(VerifyLive, ALogThatCannotBeReadLeavesItsCopiesUnjudged) {
