@@ -189,8 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check.line(line);
         ++lines;
     }
-    check.endLog();
-    check.finish();
+    check.endLog(true, log.size());
+    // The clock within a few seconds of the stamps (2003-04-15 14:25:01 UTC) or well
+    // past them, so that the newest line is judged in hand and not.
+    check.finish(1050416701 - 6 + static_cast<int64_t>(log.size() % 16));
     FUZZ_CHECK(check.lineCount() == lines, "lines counted: " + std::to_string(check.lineCount()));
     for (const Finding& f : findings.all) {
         FUZZ_CHECK(f.line <= lines, "a finding past the log's " + std::to_string(lines) + " lines:\n" + findings.dump());

@@ -18,6 +18,11 @@ namespace store {
 // A copy last written less than this long ago may still grow: the plug-in writes a
 // message in one go, and appends to the copy of a stamp it hands out again.
 constexpr int64_t kCopySettleSeconds = 2;
+// A log line whose stamp is at most this many seconds old (or up to kCopySettleSeconds
+// ahead of the clock) may still wait for its copy: the plug-in writes the copy right
+// after the line, and a loaded machine can hold it between the two for a while.
+constexpr int64_t kLineInHandSeconds = 5;
+static_assert(kLineInHandSeconds >= kCopySettleSeconds, "a line is in hand at least as long as its copy");
 // How often a copy is looked at, a pause (StoreEnv::pause) between, before it is
 // called being written: a copy the plug-in has just finished settles by the last look.
 constexpr int kCopyLooks = 3;

@@ -4,6 +4,7 @@
 #include "store/verify.h"
 #include "recording/log_line.h"
 #include "recording/quarantine.h"
+#include "store/live_copy.h"
 
 #include <algorithm>
 
@@ -24,6 +25,29 @@ const char* whyUntold(ResultKind kind) {
 }
 
 std::string number(uint64_t n) { return std::to_string(n); }
+
+// The lines a shared stamp's finding names; a stamp given thousands of times (a clock
+// that stood still) still makes one readable finding.
+constexpr size_t kSharedPlacesShown = 10;
+
+// The UTC second a stamp names, its century taken from the week folder's year.
+int64_t stampSecond(const StoreStamp& s, const WeekName& week) {
+    const int64_t year = week.year - week.year % 100 + s.year2;
+    return daysFromCivil(year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
+}
+
+// Whether a line of this stamp may be one the plug-in is still writing, by the clock.
+bool inHand(const StoreStamp& stamp, const WeekName& week, int64_t now) {
+    const int64_t age = now - stampSecond(stamp, week);
+    return age >= -kCopySettleSeconds && age <= kLineInHandSeconds;
+}
+
+// The stamp at the start of a line cut short, when what the file holds of it reaches
+// the blank after the stamp.
+bool stampOfCutLine(std::string_view text, StoreStamp& out) {
+    const size_t blank = text.find(' ');
+    return blank != std::string_view::npos && parseStamp(text.substr(0, blank), out);
+}
 
 }  // namespace
 
@@ -49,21 +73,29 @@ void DirectoryCheck::beginLog(TreeEntry log, std::string_view name) {
     logName_ = std::string(name);
     havePrevious_ = false;
     reportedUnchecked_ = false;
+    logFirstEntry_ = entries_.size();
+    lastLineWasEntry_ = false;
+    cutEnd_ = 0;
 }
 
-void DirectoryCheck::endLog() { logName_.clear(); }
+void DirectoryCheck::endLog(bool readWhole, uint64_t sizeAfterRead) {
+    logName_.clear();
+    if (!readWhole) logFailed_ = true;
+    if (lastLineWasEntry_ && entries_.size() > logFirstEntry_) entries_.back().lastOfLog = true;
+    if (cutEnd_ != 0) cutLines_.back().grew = sizeAfterRead > cutEnd_;
+}
 
 void DirectoryCheck::checkOrder(const StoreStamp& stamp, uint64_t line) {
     if (havePrevious_) {
         const std::string now = formatStamp(stamp), before = formatStamp(previous_);
         const int order = compareStamps(stamp, previous_);
         const bool sameSecond = stampSecondKey(stamp) == stampSecondKey(previous_);
+        // A stamp that repeats one before it is judged with every shared stamp in finish().
         if (order <= 0 && sameSecond && stamp.sequence <= 1) {
-            report(Severity::notice, line,
-                   "stamp " + now + " after " + before + " (line " + number(previousLine_) +
-                       ") starts its second's sequence again: the plug-in was loaded again within that second");
-        } else if (order == 0) {
-            report(Severity::damage, line, "stamp " + now + " repeats line " + number(previousLine_));
+            restarts_.push_back(Pending{stamp, true, line, 0, log_ == TreeEntry::mailLog, false,
+                                        "stamp " + now + " after " + before + " (line " + number(previousLine_) +
+                                            ") starts its second's sequence again: the plug-in was loaded again "
+                                            "within that second"});
         } else if (order < 0) {
             report(Severity::damage, line,
                    "stamp " + now + " runs backwards from " + before + " (line " + number(previousLine_) + ")");
@@ -76,9 +108,13 @@ void DirectoryCheck::checkOrder(const StoreStamp& stamp, uint64_t line) {
 
 void DirectoryCheck::line(const tools::Line& line) {
     ++lines_;
+    lastLineWasEntry_ = false;
     if (line.end == tools::LineEnd::none) {
-        report(Severity::damage, line.number,
-               "is cut short: the file ends inside it (" + number(line.length) + " bytes, no line end)");
+        // The log's last line: the plug-in may be writing it now.
+        Pending cut{StoreStamp{}, false, line.number, line.length, log_ == TreeEntry::mailLog, false, {}};
+        cut.haveStamp = stampOfCutLine(line.text, cut.stamp);
+        cutLines_.push_back(cut);
+        cutEnd_ = line.offset + line.length;
         return;
     }
     const uint64_t longest = longestLogLine(settings_);
@@ -143,12 +179,13 @@ void DirectoryCheck::judgeStamp(const ParsedLogLine& parsed, std::string_view te
                "is not marked spam but stands in spamlog.log, although SPLIT_LOGS is on (written before it was?)");
     }
     const ResultKind kind = resultKindOf(text, parsed);
-    entries_.push_back(LineEntry{parsed.stamp, line, log_ == TreeEntry::mailLog,
+    entries_.push_back(LineEntry{parsed.stamp, line, log_ == TreeEntry::mailLog, false,
                                  copyDue(settings_, parsed.isSpam, parsed.isWhitelisted, kind), kind});
+    lastLineWasEntry_ = true;
 }
 
-void DirectoryCheck::copy(std::string_view name, const StoreStamp& stamp, uint64_t size, bool beingWritten) {
-    if (beingWritten)
+void DirectoryCheck::copy(std::string_view name, const StoreStamp& stamp, uint64_t size, CopyState state) {
+    if (state.beingWritten)
         findings_.report(Severity::notice, name, 0, "is being written by the plug-in: not judged whole or cut");
     else if (size == 0)
         findings_.report(Severity::damage, name, 0, "is an empty copy");
@@ -156,20 +193,75 @@ void DirectoryCheck::copy(std::string_view name, const StoreStamp& stamp, uint64
         findings_.report(Severity::damage, name, 0,
                          "is named for a stamp that does not lie in week " + formatWeek(week_));
     }
-    copies_.push_back(CopyEntry{stamp, false});
+    copies_.push_back(CopyEntry{stamp, false, state.beingWritten || state.newerThanLogs});
 }
 
-void DirectoryCheck::finish() {
+void DirectoryCheck::finish(int64_t now) {
+    for (const Pending& cut : cutLines_) {
+        const char* log = logNameOf(cut.inMailLog);
+        if (cut.grew && cut.haveStamp && inHand(cut.stamp, week_, now)) {
+            findings_.report(Severity::notice, log, cut.number,
+                             "stamp " + formatStamp(cut.stamp) + ": the file ends inside this line (" +
+                                 number(cut.length) + " bytes so far): the plug-in is still writing it");
+        } else {
+            findings_.report(Severity::damage, log, cut.number,
+                             "is cut short: the file ends inside it (" + number(cut.length) + " bytes, no line end)");
+        }
+    }
+
+    // Lines that share a stamp, in the order they were read: one copy name for them all,
+    // so the plug-in appended each message to the copy of the one before.
+    std::vector<uint32_t> byStamp(entries_.size());
+    for (uint32_t i = 0; i < byStamp.size(); ++i) byStamp[i] = i;
+    std::stable_sort(byStamp.begin(), byStamp.end(),
+                     [this](uint32_t a, uint32_t b) { return entries_[a].stamp < entries_[b].stamp; });
+
     std::sort(copies_.begin(), copies_.end(),
               [](const CopyEntry& a, const CopyEntry& b) { return a.stamp < b.stamp; });
-    for (const LineEntry& e : entries_) {
-        const auto found = std::lower_bound(copies_.begin(), copies_.end(), e.stamp,
+    auto copyOf = [this](const StoreStamp& stamp) {
+        const auto found = std::lower_bound(copies_.begin(), copies_.end(), stamp,
                                             [](const CopyEntry& c, const StoreStamp& s) { return c.stamp < s; });
-        const bool has = found != copies_.end() && found->stamp == e.stamp;
+        return found != copies_.end() && found->stamp == stamp ? &*found : nullptr;
+    };
+
+    for (size_t first = 0; first < byStamp.size();) {
+        size_t end = first + 1;
+        while (end < byStamp.size() && entries_[byStamp[end]].stamp == entries_[byStamp[first]].stamp) ++end;
+        if (end - first >= 2) {
+            // Said at the first line that repeats the stamp, naming every line that has it.
+            const LineEntry& head = entries_[byStamp[first + 1]];
+            std::string where;
+            const size_t shown = std::min(end - first, kSharedPlacesShown);
+            for (size_t i = first; i < first + shown; ++i) {
+                const LineEntry& e = entries_[byStamp[i]];
+                where += (i == first ? "" : ", ") + std::string(logNameOf(e.inMailLog)) + ":" + number(e.number);
+            }
+            if (end - first > shown) where += " and " + number(end - first - shown) + " more";
+            findings_.report(Severity::damage, logNameOf(head.inMailLog), head.number,
+                             number(end - first) + " messages share stamp " + formatStamp(head.stamp) + " (" +
+                                 where + ")" + (copyOf(head.stamp) ? "; its copy holds them one after another" : ""));
+        }
+        first = end;
+    }
+    for (const Pending& r : restarts_) {
+        const auto found = std::lower_bound(byStamp.begin(), byStamp.end(), r.stamp,
+                                            [this](uint32_t i, const StoreStamp& s) { return entries_[i].stamp < s; });
+        const bool shared = byStamp.end() - found >= 2 && entries_[found[1]].stamp == r.stamp;
+        if (!shared) findings_.report(Severity::notice, logNameOf(r.inMailLog), r.number, r.text);
+    }
+
+    for (const LineEntry& e : entries_) {
+        CopyEntry* const found = copyOf(e.stamp);
+        const bool has = found != nullptr;
         if (has) found->matched = true;
         const std::string stamp = formatStamp(e.stamp);
         const char* log = logNameOf(e.inMailLog);
-        if (!has && e.due == CopyDue::yes) {
+        if (!has && e.due == CopyDue::yes && e.lastOfLog && inHand(e.stamp, week_, now)) {
+            findings_.report(Severity::notice, log, e.number,
+                             "stamp " + stamp + ": its copy " + stamp + kQuarantineSuffix +
+                                 " is not yet written: the line is from the last few seconds, and the plug-in "
+                                 "writes the copy after it");
+        } else if (!has && e.due == CopyDue::yes) {
             findings_.report(Severity::damage, log, e.number,
                              "stamp " + stamp +
                                  ": the settings quarantine this kind of message, but there is no copy " + stamp +
@@ -185,13 +277,26 @@ void DirectoryCheck::finish() {
         }
     }
     const bool damage = everyCopyHasLine(settings_);
+    bool unjudged = false;
     for (const CopyEntry& c : copies_) {
         if (c.matched) continue;
-        findings_.report(
-            damage ? Severity::damage : Severity::notice, formatStamp(c.stamp) + kQuarantineSuffix, 0,
-            damage ? "is a copy without a line in this directory's logs"
-                   : "is a copy without a log line (the settings quarantine some messages they do not log)");
+        const std::string name = formatStamp(c.stamp) + kQuarantineSuffix;
+        if (c.young) {
+            findings_.report(Severity::notice, name, 0,
+                             "has no line in the logs as read, but was written after they were read: its line "
+                             "may be newer than the read, so it is not judged");
+        } else if (logFailed_) {
+            unjudged = true;  // its line may be in the part of a log that was not read
+        } else {
+            findings_.report(
+                damage ? Severity::damage : Severity::notice, name, 0,
+                damage ? "is a copy without a line in this directory's logs"
+                       : "is a copy without a log line (the settings quarantine some messages they do not log)");
+        }
     }
+    if (unjudged)
+        findings_.report(Severity::notice, "", 0,
+                         "the copies of this folder were not checked: its log could not be read");
 }
 
 }  // namespace store

@@ -2,7 +2,9 @@
 // what it finds to the portable checks, printing each finding with its place. Links are
 // reported and never entered; paths are judged as the plug-in makes them (the absolute
 // ANSI name of the configuration folder and what it appends); lines of any length are
-// read in bounded memory. Changes nothing.
+// read in bounded memory. A folder is listed twice, its copies taken after its logs are
+// read, so that a tree the plug-in is writing is judged as one view. Changes nothing.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,33 +81,52 @@ public:
             size_t pluginLength;
         };
         std::vector<Below> below;
+        // The checks every entry gets before its kind is judged; false when it is
+        // reported and judged no further. *length: its path's length as the plug-in names it.
+        auto admitted = [&](const tools::DirEntry& e, size_t* length) {
+            const std::optional<std::string> pluginName = run_.env.machine.ansiName(e.name);
+            if (!pluginName) {
+                findings.report(Severity::damage, e.name, 0,
+                                "has a name that the system code page cannot hold, so the plug-in cannot have "
+                                "written it");
+                return false;
+            }
+            *length = pluginLength + pluginName->size();
+            if (*length > kPluginPathLimit) {
+                findings.report(Severity::damage, e.name, 0,
+                                "makes a path of " + std::to_string(*length) +
+                                    " characters as the plug-in names it, longer than the 259 it can write");
+                return false;
+            }
+            if (e.kind == tools::EntryKind::link) {
+                findings.report(Severity::damage, e.name, 0,
+                                "is a link (reparse point), not part of the tree: never followed");
+                return false;
+            }
+            return true;
+        };
+        auto isCopy = [depth](const tools::DirEntry& e, StoreStamp* stamp) {
+            return e.kind == tools::EntryKind::file && classifyEntry(e.name, false, depth, stamp) == TreeEntry::copy;
+        };
+        // The logs and everything else but the copies, from the first listing; the copies
+        // from a second one made after the logs were read, so that the plug-in, which
+        // writes a message's line before its copy, cannot have a copy there whose line
+        // the logs as read do not hold, unless the copy is new since the first listing.
+        std::vector<std::string> copiesBefore;
         bool stopped = false;
         for (const tools::DirEntry& e : entries) {
             if (run_.stopRequested()) {
                 stopped = true;
                 break;
             }
-            const std::optional<std::string> pluginName = run_.env.machine.ansiName(e.name);
-            if (!pluginName) {
-                findings.report(Severity::damage, e.name, 0,
-                                "has a name that the system code page cannot hold, so the plug-in cannot have "
-                                "written it");
-                continue;
-            }
-            const size_t length = pluginLength + pluginName->size();
-            if (length > kPluginPathLimit) {
-                findings.report(Severity::damage, e.name, 0,
-                                "makes a path of " + std::to_string(length) +
-                                    " characters as the plug-in names it, longer than the 259 it can write");
-                continue;
-            }
-            if (e.kind == tools::EntryKind::link) {
-                findings.report(Severity::damage, e.name, 0,
-                                "is a link (reparse point), not part of the tree: never followed");
-                continue;
-            }
-            const bool isDirectory = e.kind == tools::EntryKind::directory;
             StoreStamp stamp{};
+            if (isCopy(e, &stamp)) {
+                copiesBefore.push_back(e.name);
+                continue;
+            }
+            size_t length = 0;
+            if (!admitted(e, &length)) continue;
+            const bool isDirectory = e.kind == tools::EntryKind::directory;
             const TreeEntry kind = e.kind == tools::EntryKind::other ? TreeEntry::foreign
                                                                      : classifyEntry(e.name, isDirectory, depth, &stamp);
             switch (kind) {
@@ -123,13 +144,13 @@ public:
                 });
                 if (!s.ok()) findings.report(Severity::damage, e.name, 0, "cannot be read to its end: " +
                     tools::describe(s, tools::Detail::cause));
-                check.endLog();
+                tools::FileInfo after;
+                const bool looked = s.ok() && run_.env.fs.info(tools::joinPath(path, e.name), &after).ok();
+                check.endLog(s.ok(), looked ? after.size : 0);
                 stopped = stopped || logStopped;
                 break;
             }
-            case TreeEntry::copy:
-                check.copy(e.name, stamp, e.size, copyBeingWritten(run_, tools::joinPath(path, e.name), e.size));
-                break;
+            case TreeEntry::copy: break;  // only a file is a copy: isCopy took it
             case TreeEntry::outputDir: below.push_back(Below{e.name, length + 1}); break;
             case TreeEntry::foreign:
                 findings.report(Severity::damage, e.name, 0,
@@ -139,13 +160,45 @@ public:
             }
             if (stopped) break;
         }
+        const int64_t copiesListedAt = run_.env.machine.now();
+        if (!stopped) {
+            entries.clear();
+            s = run_.env.fs.list(path, &entries);
+            if (!s.ok()) {
+                findings.report(Severity::damage, "", 0,
+                                "cannot be listed again after its logs were read: " +
+                                    tools::describe(s, tools::Detail::cause));
+                return;
+            }
+        }
+        for (const tools::DirEntry& e : entries) {
+            if (stopped) break;
+            if (run_.stopRequested()) {
+                stopped = true;
+                break;
+            }
+            StoreStamp stamp{};
+            size_t length = 0;
+            if (!isCopy(e, &stamp) || !admitted(e, &length)) continue;
+            const std::string copyPath = tools::joinPath(path, e.name);
+            CopyState state;
+            state.beingWritten = copyBeingWritten(run_, copyPath, e.size);
+            // Both listings are sorted by name.
+            state.newerThanLogs = !std::binary_search(copiesBefore.begin(), copiesBefore.end(), e.name);
+            uint64_t size = e.size;
+            tools::FileInfo settled;
+            // The plug-in makes a copy, then writes it: one listed empty may have settled
+            // full while it was looked at.
+            if (size == 0 && !state.beingWritten && run_.env.fs.info(copyPath, &settled).ok()) size = settled.size;
+            check.copy(e.name, stamp, size, state);
+        }
         if (stopped) {
             // Copies and lines cannot be matched on half a directory.
             totals.stopped = true;
             run_.print(where + ": " + tools::kInterrupted + " before its checks were done\n");
             return;
         }
-        check.finish();
+        check.finish(copiesListedAt);
         totals.lines += check.lineCount();
         totals.copies += check.copyCount();
         run_.print(where + ": " + counted(check.lineCount(), "line", "lines") + ", " +

@@ -4,12 +4,14 @@
 // of any length; the settings' rules per kind.
 #include "store/verify.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
+#include "common/exit_codes.h"
 #include "common/line_reader.h"
 #include "test_support.h"
 #include "support/test_text.h"
@@ -19,6 +21,14 @@ namespace store {
 namespace {
 
 using testing_support::caseName;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 struct Finding {
     Severity severity;
@@ -61,7 +71,21 @@ std::string logLine(const ConfigRecord& config, const char* stamp, bool spam, co
 struct Directory {
     std::string spamLog, mailLog;
     std::vector<std::pair<std::string, uint64_t>> copies;  // stamp, size
+    // The walk's view of a live folder: copies (by stamp) that were not there before the
+    // logs were read, copies being written, a log that could not be read to its end.
+    std::vector<std::string> newerThanLogs = {}, beingWritten = {};
+    bool spamLogFailed = false;
+    uint64_t spamLogGrew = 0;  // bytes the plug-in appended to spamlog.log after its read
 };
+
+bool among(const std::vector<std::string>& stamps, const std::string& stamp) {
+    return std::find(stamps.begin(), stamps.end(), stamp) != stamps.end();
+}
+
+// 2003-04-15 14:25:01 UTC, the second of the stamps "030415-142501..", and an hour
+// later, when every line's copy is long due.
+constexpr int64_t kStampSecond = 1050416701;
+constexpr int64_t kHourLater = kStampSecond + 3600;
 
 // A log's bytes as a file to read.
 class StringFile : public tools::ReadableFile {
@@ -80,26 +104,26 @@ private:
 
 // The directory's logs read through a LineReader with this chunk size and line bound.
 std::string check(const ConfigRecord& config, const Directory& d, Collect& findings, size_t chunkSize = 4096,
-                  size_t bound = tools::kDefaultLineBound) {
+                  size_t bound = tools::kDefaultLineBound, int64_t now = kHourLater) {
     DirectoryCheck dc(config, WeekName{2003, 15}, findings, bound);
     std::vector<char> chunk(chunkSize);
-    auto feed = [&](TreeEntry log, const char* name, const std::string& bytes) {
-        if (bytes.empty()) return;
+    auto feed = [&](TreeEntry log, const char* name, const std::string& bytes, bool failed, uint64_t grew) {
+        if (bytes.empty() && !failed) return;
         dc.beginLog(log, name);
         StringFile file(bytes);
         tools::LineReader reader(file, chunk.data(), chunk.size(), bound);
         tools::Line line;
         while (reader.next(&line)) dc.line(line);
-        dc.endLog();
+        dc.endLog(!failed, bytes.size() + grew);
     };
-    feed(TreeEntry::spamLog, "spamlog.log", d.spamLog);
-    feed(TreeEntry::mailLog, "maillog.log", d.mailLog);
+    feed(TreeEntry::spamLog, "spamlog.log", d.spamLog, d.spamLogFailed, d.spamLogGrew);
+    feed(TreeEntry::mailLog, "maillog.log", d.mailLog, false, 0);
     for (const auto& c : d.copies) {
         StoreStamp s{};
         EXPECT_TRUE(parseStamp(c.first, s));
-        dc.copy(c.first + ".txt", s, c.second);
+        dc.copy(c.first + ".txt", s, c.second, CopyState{among(d.beingWritten, c.first), among(d.newerThanLogs, c.first)});
     }
-    dc.finish();
+    dc.finish(now);
     return findings.dump();
 }
 
@@ -124,6 +148,7 @@ struct FaultCase {
     const char* file;
     uint64_t line;
     const char* textPart;
+    int64_t now = kHourLater;  // the clock when the copies were listed
 };
 
 const ConfigRecord kQ = settings(kQuarantineSpam);
@@ -150,14 +175,31 @@ const FaultCase kFaultCases[] = {
     {"stamp repeats", kQuarantineSpam,
      {kA + kB + logLine(kQ, "030415-14250102", true, "") + logLine(kQ, "030415-14250102", true, ""), "",
       {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}}},
-     Severity::damage, "spamlog.log", 4, "repeats line 3"},
+     Severity::damage, "spamlog.log", 4,
+     "2 messages share stamp 030415-14250102 (spamlog.log:3, spamlog.log:4); its copy holds them one after another"},
+    {"a reload within the second gives a stamp of that second again", kQuarantineSpam,
+     {kA + kB + logLine(kQ, "030415-14250102", true, "") + logLine(kQ, "030415-14250101", true, ""), "",
+      {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}}},
+     Severity::damage, "spamlog.log", 4, "2 messages share stamp 030415-14250101 (spamlog.log:2, spamlog.log:4); its copy"},
+    {"the stamp after a reload's first shares a copy too, in order though it is", kQuarantineSpam,
+     {kA + kB + logLine(kQ, "030415-14250102", true, "") + logLine(kQ, "030415-14250101", true, "") +
+          logLine(kQ, "030415-14250102", true, ""),
+      "", {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}}},
+     Severity::damage, "spamlog.log", 5, "2 messages share stamp 030415-14250102 (spamlog.log:3, spamlog.log:5)"},
+    {"a stamp shared by the two logs", kQuarantineSpam,
+     {kA + kB, logLine(kQ, "030415-14250101", false, ""), {{"030415-14250100", 5}, {"030415-14250101", 5}}},
+     Severity::damage, "maillog.log", 1,
+     "2 messages share stamp 030415-14250101 (spamlog.log:2, maillog.log:1); its copy holds them one after another"},
+    {"three lines of one stamp, none of them quarantined", "LOG_SPAM\n",
+     {kA + kA + kA, "", {}}, Severity::damage, "spamlog.log", 2,
+     "3 messages share stamp 030415-14250100 (spamlog.log:1, spamlog.log:2, spamlog.log:3)"},
     {"stamp runs backwards", kQuarantineSpam,
      {logLine(kQ, "030415-14250200", true, "") + kA, "", {{"030415-14250200", 5}, {"030415-14250100", 5}}},
      Severity::damage, "spamlog.log", 2, "runs backwards"},
-    {"restart within the second", kQuarantineSpam,
-     {kA + kB + logLine(kQ, "030415-14250102", true, "") + logLine(kQ, "030415-14250101", true, ""), "",
-      {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}}},
-     Severity::notice, "spamlog.log", 4, "loaded again within that second"},
+    {"restart within the second to a stamp no line has", kQuarantineSpam,
+     {logLine(kQ, "030415-14250102", true, "") + logLine(kQ, "030415-14250103", true, "") + kB, "",
+      {{"030415-14250101", 5}, {"030415-14250102", 5}, {"030415-14250103", 5}}},
+     Severity::notice, "spamlog.log", 3, "loaded again within that second"},
     {"sequence 99 then 100 is in order, 100 then 99 is not", kQuarantineSpam,
      {logLine(kQ, "030415-142501100", true, "") + logLine(kQ, "030415-14250199", true, ""), "",
       {{"030415-142501100", 5}, {"030415-14250199", 5}}},
@@ -195,6 +237,52 @@ const FaultCase kFaultCases[] = {
      "LOG_SPAM\nQUARANTINE_SPAM\nDONT_QUARANTINE_WLIST_FROM\n",
      {logLine(kQW, "030415-14250100", true, " wlist 10.0.0.5"), "", {}}, Severity::damage, "spamlog.log", 1,
      "no copy"},
+
+    // A live folder: the plug-in writes a message's line, then its copy.
+    {"copy of a line of this second not yet written", kQuarantineSpam, {kA, "", {}}, Severity::notice,
+     "spamlog.log", 1, "its copy 030415-14250100.txt is not yet written", kStampSecond},
+    {"copy of a line five seconds old not yet written", kQuarantineSpam, {kA, "", {}}, Severity::notice,
+     "spamlog.log", 1, "not yet written", kStampSecond + 5},
+    {"copy of a line six seconds old is missing", kQuarantineSpam, {kA, "", {}}, Severity::damage, "spamlog.log", 1,
+     "no copy 030415-14250100.txt", kStampSecond + 6},
+    {"copy of a line two seconds ahead of the clock not yet written", kQuarantineSpam, {kA, "", {}},
+     Severity::notice, "spamlog.log", 1, "not yet written", kStampSecond - 2},
+    {"copy of a line three seconds ahead of the clock is missing", kQuarantineSpam, {kA, "", {}}, Severity::damage,
+     "spamlog.log", 1, "no copy", kStampSecond - 3},
+    {"copy of a line of this second missing when a later line follows", kQuarantineSpam,
+     {kA + kB, "", {{"030415-14250101", 5}}}, Severity::damage, "spamlog.log", 1, "no copy 030415-14250100.txt",
+     kStampSecond},
+    {"copy of the last line before one cut short is missing", kQuarantineSpam, {kA + kB.substr(0, 50), "", {}},
+     Severity::damage, "spamlog.log", 1, "no copy 030415-14250100.txt", kStampSecond},
+    {"last line being written", kQuarantineSpam,
+     {kA + kB.substr(0, 50), "", {{"030415-14250100", 5}}, {}, {}, false, 30}, Severity::notice, "spamlog.log", 2,
+     "stamp 030415-14250101: the file ends inside this line (50 bytes so far)", kStampSecond + 1},
+    {"last line of this second cut short, the log no longer growing", kQuarantineSpam,
+     {kA + kB.substr(0, 50), "", {{"030415-14250100", 5}}}, Severity::damage, "spamlog.log", 2, "cut short",
+     kStampSecond},
+    {"last line cut short long ago, something appended since", kQuarantineSpam,
+     {kA + kB.substr(0, 50), "", {{"030415-14250100", 5}}, {}, {}, false, 30}, Severity::damage, "spamlog.log", 2,
+     "cut short"},
+    {"last line cut before its stamp ends is cut short", kQuarantineSpam,
+     {kA + kB.substr(0, 10), "", {{"030415-14250100", 5}}, {}, {}, false, 30}, Severity::damage, "spamlog.log", 2,
+     "cut short", kStampSecond},
+    {"copy written after the logs were read", kQuarantineSpam,
+     {kA, "", {{"030415-14250100", 5}, {"030415-14250101", 5}}, {"030415-14250101"}}, Severity::notice,
+     "030415-14250101.txt", 0, "has no line in the logs as read, but was written after they were read"},
+    {"copy being written without a line in the logs as read", kQuarantineSpam,
+     {kA, "", {{"030415-14250100", 5}, {"030415-14250101", 5}}, {}, {"030415-14250101"}}, Severity::notice,
+     "030415-14250101.txt", 0, "has no line in the logs as read"},
+    {"copy without a line, old and not new since the first listing", kQuarantineSpam,
+     {kA, "", {{"030415-14250100", 5}, {"030415-14250101", 5}}, {"030415-14250100"}}, Severity::damage,
+     "030415-14250101.txt", 0, "without a line", kStampSecond},
+
+    // A log that could not be read.
+    {"copies left unjudged when a log could not be read", kQuarantineSpam,
+     {kA, "", {{"030415-14250100", 5}, {"030415-14250101", 5}}, {}, {}, true}, Severity::notice, "", 0,
+     "the copies of this folder were not checked: its log could not be read"},
+    {"a line of the other log still needs its copy", "LOG_SPAM\nLOG_NON_SPAM\nSPLIT_LOGS\nQUARANTINE_NON_SPAM\n",
+     {"", logLine(kQ, "030415-14250102", false, ""), {{"030415-14250101", 5}}, {}, {}, true}, Severity::damage,
+     "maillog.log", 1, "no copy 030415-14250102.txt"},
 };
 
 class Faults : public ::testing::TestWithParam<FaultCase> {};
@@ -202,7 +290,7 @@ class Faults : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(Faults, AreNamedWithTheirPlace) {
     const FaultCase& c = GetParam();
     Collect f;
-    std::string all = check(settings(c.settings), c.directory, f);
+    std::string all = check(settings(c.settings), c.directory, f, 4096, tools::kDefaultLineBound, c.now);
     bool found = false;
     for (const Finding& x : f.all)
         found |= x.severity == c.severity && x.file == c.file && x.line == c.line &&
@@ -280,6 +368,141 @@ TEST(DirectoryCheck, AnUncheckedLineStillNeedsItsCopy) {
     check(c, d, f, 4096, 1000);
     EXPECT_EQ(f.count(Severity::damage), 1) << f.dump();
     EXPECT_NE(f.dump().find("no copy 030415-14250100.txt"), std::string::npos) << f.dump();
+}
+
+// Findings given once for many lines or copies, word for word.
+struct ExactCase {
+    const char* name;
+    const char* settings;
+    Directory directory;
+    const char* want;
+};
+
+std::string thousandLines() {
+    std::string log;
+    for (int i = 0; i < 1000; ++i) log += kA;
+    return log;
+}
+
+const ExactCase kExactCases[] = {
+    {"an unread log leaves its folder's copies unjudged, said once", kQuarantineSpam,
+     {kA, "", {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}, {"030415-14250103", 5}},
+      {}, {}, true},
+     "notice :0 the copies of this folder were not checked: its log could not be read\n"},
+    {"an unread log whose lines all have their copies leaves nothing unjudged", kQuarantineSpam,
+     {kA, "", {{"030415-14250100", 5}}, {}, {}, true}, ""},
+    {"a shared stamp without a copy names none", "LOG_SPAM\n", {kA + kA, "", {}},
+     "damage spamlog.log:2 2 messages share stamp 030415-14250100 (spamlog.log:1, spamlog.log:2)\n"},
+    {"a stamp given a thousand times is one finding", "LOG_SPAM\n", {thousandLines(), "", {}},
+     "damage spamlog.log:2 1000 messages share stamp 030415-14250100 (spamlog.log:1, spamlog.log:2, spamlog.log:3, "
+     "spamlog.log:4, spamlog.log:5, spamlog.log:6, spamlog.log:7, spamlog.log:8, spamlog.log:9, spamlog.log:10 and "
+     "990 more)\n"},
+    {"a reload that shares a stamp is damage, not the reload's notice", kQuarantineSpam,
+     {kA + kB + logLine(kQ, "030415-14250102", true, "") + kB, "",
+      {{"030415-14250100", 5}, {"030415-14250101", 5}, {"030415-14250102", 5}}},
+     "damage spamlog.log:4 2 messages share stamp 030415-14250101 (spamlog.log:2, spamlog.log:4); its copy holds "
+     "them one after another\n"},
+};
+
+class Exact : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(Exact, FindingsAreWordForWord) {
+    const ExactCase& c = GetParam();
+    Collect f;
+    EXPECT_EQ(check(settings(c.settings), c.directory, f), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Exact, ::testing::ValuesIn(kExactCases),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+// verify over a folder the plug-in writes while it runs (the in-memory file system's
+// read hook plays the plug-in): a message recorded while a log is read, a line whose
+// copy is still to come, a copy whose line came after the read. None is damage.
+class VerifyLive : public test::StoreFixture {
+protected:
+    const std::string week = root + "\\200315";
+    const test::Message spam{" Hello", " Ann <ann@example.org>", " bob", " blist from"};
+
+    void SetUp() override {
+        useSettings(kQuarantineSpam);
+        env.chunkSize = 4096;
+        addMessage("200315", "030415-14250000", spam, test::copyBytes("Old", 300));
+    }
+};
+
+enum class During { firstRead, lastRead };
+
+struct LiveCase {
+    const char* name;
+    During when;
+    bool lineOnly;      // the plug-in is between the line and the copy
+    const char* want;  // the notice, or empty for none
+};
+
+const LiveCase kLiveCases[] = {
+    {"message recorded while the log is read", During::firstRead, false, ""},
+    {"line recorded while the log is read, its copy still to come", During::firstRead, true,
+     "200315\\spamlog.log:2: stamp 030415-14250100: its copy 030415-14250100.txt is not yet written"},
+    {"message recorded after the log was read", During::lastRead, false,
+     "200315\\030415-14250100.txt: has no line in the logs as read, but was written after they were read"},
+};
+
+TEST_F(VerifyLive, AMessageInHandIsNoDamage) {
+    for (const LiveCase& c : kLiveCases) {
+        SCOPED_TRACE(c.name);
+        fs = tools::MemoryFileSystem();
+        SetUp();
+        const std::string log = week + "\\spamlog.log";
+        bool recorded = false;
+        fs.onRead(log, [&](int reads) {
+            // The reader's first read takes the whole small log; its second finds the end.
+            if (recorded || reads != (c.when == During::firstRead ? 1 : 2)) return;
+            recorded = true;
+            addMessage("200315", "030415-14250100", spam);
+            if (!c.lineOnly) fs.addFile(week + "\\030415-14250100.txt", test::copyBytes("New", 300));
+        });
+        EXPECT_EQ(run({"verify", root}), tools::kExitOk) << shown();
+        EXPECT_TRUE(recorded);
+        EXPECT_TRUE(has(console.outText, "the tree is whole")) << shown();
+        if (*c.want) {
+            EXPECT_TRUE(has(console.outText, "notice: " + std::string(c.want))) << shown();
+        } else {
+            EXPECT_TRUE(has(console.outText, "200315: 2 lines, 2 copies: whole")) << shown();
+        }
+    }
+}
+
+// The plug-in made the copy just before the folder was listed and wrote it just after:
+// listed empty, it settles full while it is looked at, and is no empty copy.
+TEST_F(VerifyLive, ACopyListedEmptyThatSettlesFullIsNotEmpty) {
+    const std::string copy = week + "\\030415-14250100.txt";
+    addMessage("200315", "030415-14250100", spam, std::string());
+    fs.setModified(copy, machine.clock);
+    int pauses = 0;
+    env.pause = [&](unsigned milliseconds) {
+        if (pauses++ == 0) fs.addFile(copy, test::copyBytes("New", 300));  // in the second of its making
+        machine.clock += milliseconds / 1000;
+    };
+    EXPECT_EQ(run({"verify", root}), tools::kExitOk) << shown();
+    EXPECT_GT(pauses, 0) << "the copy was judged at its first look";
+    EXPECT_FALSE(has(console.outText, "empty copy")) << shown();
+    EXPECT_TRUE(has(console.outText, "200315: 2 lines, 2 copies: whole")) << shown();
+}
+
+// Another program holds spamlog.log open without sharing: the log is damage, and its
+// folder's copies are named once as not checked, never each as a copy without a line.
+TEST_F(VerifyLive, ALogThatCannotBeReadLeavesItsCopiesUnjudged) {
+    addMessage("200315", "030415-14250001", spam, test::copyBytes("Two", 300));
+    addMessage("200315", "030415-14250002", spam, test::copyBytes("Three", 300));
+    fs.failOn("openRead", week + "\\spamlog.log", 32);  // ERROR_SHARING_VIOLATION
+    EXPECT_EQ(run({"verify", root}), tools::kExitProblems) << shown();
+    EXPECT_EQ(countOf(console.outText, "damage: "), 1) << shown();
+    EXPECT_TRUE(has(console.outText, "damage: 200315\\spamlog.log: cannot be read to its end")) << shown();
+    EXPECT_EQ(countOf(console.outText, "notice: "), 1) << shown();
+    EXPECT_TRUE(has(console.outText,
+                    "notice: 200315: the copies of this folder were not checked: its log could not be read"))
+        << shown();
+    EXPECT_FALSE(has(console.outText, "without a line")) << shown();
 }
 
 TEST(SettingsRules, CopyDuePerKind) {

@@ -231,8 +231,9 @@ TEST_F(Store, VerifyNamesEachFaultAddedToARealTree) {
 }
 
 // A plug-in loaded again within the second of its last stamp starts that second's
-// sequence again: verify calls that a notice, not damage.
-TEST_F(Store, VerifyCallsARestartWithinOneSecondANotice) {
+// sequence again and gives its stamp a second time: the two messages share one copy
+// name, which verify calls damage.
+TEST_F(Store, VerifyCallsARestartWithinOneSecondThatRepeatsAStampDamage) {
     std::string dir = makeConfig("restart", "LOG_SPAM\n");
     std::string week = periodNow();
     bool repeated = false;
@@ -259,9 +260,17 @@ TEST_F(Store, VerifyCallsARestartWithinOneSecondANotice) {
         repeated = lines.size() >= 2 && lines[lines.size() - 1].substr(0, 15) == lines[lines.size() - 2].substr(0, 15);
     }
     if (!repeated) GTEST_SKIP() << "could not load the plug-in twice within one second";
+    std::string log;
+    wintest::readFile(dir + week + "\\spamlog.log", &log);
+    const std::vector<std::string> lines = linesOf(log);
+    const std::string n = std::to_string(lines.size());
     ToolRun r = store({"verify", dir});
-    EXPECT_EQ(r.exitCode, 0u) << show(r);
-    EXPECT_TRUE(has(r.out, "the plug-in was loaded again within that second")) << show(r);
+    EXPECT_EQ(r.exitCode, 1u) << show(r);
+    EXPECT_TRUE(has(r.out, "damage: " + week + "\\spamlog.log:" + n + ": 2 messages share stamp " +
+                               lines.back().substr(0, 15) + " (spamlog.log:" + std::to_string(lines.size() - 1) +
+                               ", spamlog.log:" + n + ")"))
+        << show(r);
+    EXPECT_FALSE(has(r.out, "the plug-in was loaded again within that second")) << show(r);
 }
 
 TEST_F(Store, SearchFindsMessagesByDecodedSubjectAndOtherFilters) {
