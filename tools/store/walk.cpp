@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "store/copy_headers.h"
+#include "store/live_copy.h"
 #include "store/tree.h"
 
 namespace brindlow {
@@ -145,8 +146,9 @@ void TreeWalk::directory(const std::string& path, const std::string& relative, c
 }
 
 bool TreeWalk::inHand(const StoreStamp& stamp) const {
+    // The window verify uses for a line in hand (live_copy.h).
     const int64_t age = now_ - stampSeconds(stamp, row_.week);
-    return age < kInHandSeconds && age > -kInHandSeconds;
+    return age <= kLineInHandSeconds && age >= -kCopySettleSeconds;
 }
 
 uint32_t TreeWalk::linesWith(const StoreStamp& stamp) const {

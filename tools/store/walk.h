@@ -27,11 +27,6 @@
 namespace brindlow {
 namespace store {
 
-// A line or copy whose stamp is this near the machine's clock may be in the plug-in's
-// hands: its copy not yet written, or its line written just after
-// the log was read.
-constexpr int64_t kInHandSeconds = 10;
-
 // The quarantine copy of the row in hand, valid during the visitor's call.
 struct CopyFile {
     std::string path;   // absolute
