@@ -1,7 +1,7 @@
 // The report page's behaviour: reads the one JSON block (DATA.md), draws the summary,
-// the two "check these first" lists, the message list (a virtual list: only the rows in
-// view exist) and one message's view with Save as .eml. Inlined into the page by the
-// generator and pinned by its hash in the page's CSP.
+// the ranked "check these first" list, the message list (a virtual list: only the rows in
+// view exist) and one message's view with Save as .eml, every date in one clock (local
+// or UTC). Inlined into the page by the generator and pinned by its hash in the page's CSP.
 //
 // Every text in the data came from mail that a stranger wrote. It is put into the page
 // with textContent, value and setAttribute on fixed attribute names only: nothing from
@@ -326,14 +326,15 @@
 
   // The chart's bars in the list's clock, made from each message's time: one per day when
   // the report covers one week folder, else one per week (weeks cut as the plug-in cuts
-  // them), from the first the week folders (or a message) reach to the last, empty ones
-  // included. A bar the report covers only in part, or a week shorter than seven days,
-  // is partial: a small count there is no drop. A message without a time is in no bar.
+  // them), from the first the week folders reach to the last (without a week folder,
+  // the messages' times), empty ones included. A bar the report covers only in part, or
+  // a week shorter than seven days, is partial: a small count there is no drop. A message
+  // without a time, or (in a damaged tree) with one outside its week folders, is in no bar.
   function chartBars() {
     const byDay = S.data.weeks.length === 1;
     const span = coveredSpan();
     let from = span ? span.from : Infinity, to = span ? span.to : -Infinity;
-    for (const m of S.msgs) {
+    for (const m of span ? [] : S.msgs) {
       if (m.time === null) continue;
       from = Math.min(from, m.time);
       to = Math.max(to, m.time + 1);
@@ -357,7 +358,7 @@
     for (const m of S.msgs) {
       if (m.time === null) { untimed++; continue; }
       const k = at.get(byDay ? dayOf(m.time) : weekOf(m.time).key);
-      if (k === undefined) untimed++;  // past the guard: more than 5,000 bars
+      if (k === undefined) untimed++;  // outside the week folders, or past the guard
       else bars[k][m.kind]++;
     }
     return { byDay, bars, untimed };
@@ -420,7 +421,10 @@
         (byDay ? '' : ', or the week is cut at the end of the year') + '. ' +
         (byDay ? 'Days' : 'Weeks') + ' are named by their first date, in ' + clockName() + '.');
     }
-    if (untimed) notes.push(plural(untimed, 'message has', 'messages have') + ' no time and ' + (untimed === 1 ? 'is' : 'are') + ' in no bar.');
+    if (untimed) {
+      notes.push(plural(untimed, 'message has', 'messages have') + ' no time, or one outside the week folders, and ' +
+        (untimed === 1 ? 'is' : 'are') + ' in no bar.');
+    }
     byId('chart-note').textContent = notes.join(' ');
     const legend = byId('legend');
     if (legend.childNodes.length) return;
@@ -1195,8 +1199,8 @@
   }
 
   // The skip link, the page's first stop for Tab: past the summary and the "check these
-  // first" lists (up to 200 entries) to the list's Tab stop, or to the search box when
-  // the list is empty.
+  // first" list (20 entries, or all of them when asked) to the list's Tab stop, or to the
+  // search box when the list is empty.
   function initSkip() {
     const skip = byId('skip-to-list');
     skip.hidden = false;

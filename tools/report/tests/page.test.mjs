@@ -66,6 +66,9 @@ async function checkShown(page, data) {
 
   const bars = await page.$$eval('#chart g.bar title', (ts) => ts.map((t) => t.textContent));
   assert.deepEqual(bars, expectedBars(data, ZONE));
+  const untimed = data.messages.filter((m) => m.time === null).length;
+  const chartNote = await page.$eval('#chart-note', (e) => e.textContent);
+  assert.equal(chartNote.includes(untimed + (untimed === 1 ? ' message has no time' : ' messages have no time')), untimed > 0, chartNote);
 
   // "Check these first": sender seen in good mail first, then one list alone, each entry
   // with its reasons; the first 20.

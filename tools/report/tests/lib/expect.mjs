@@ -117,17 +117,14 @@ export function expectedGroup(week, count, folders, zoneName) {
 }
 
 // The chart's bars in a zone, as titles: one per day (data of one week folder) or per
-// week, from the first reached by the week folders (whose days are UTC days) or a message
-// to the last; the first and last are partial where the zone is not UTC, and so is a week
+// week, from the first reached by the week folders (whose days are UTC days) to the last; the first and last are partial where the zone is not UTC, and so is a week
 // of fewer than seven days.
 export function expectedBars(data, timeZone) {
   const byDay = data.weeks.length === 1;
   const bucket = (date) => (byDay ? { key: date, first: date, last: date } : weekOfDate(date));
-  const times = data.messages.filter((m) => m.time !== null).map((m) => m.time);
-  if (data.weeks.length) {
-    times.push(Date.parse(data.weeks[0].first + 'T00:00:00Z') / 1000);
-    times.push(Date.parse(data.weeks[data.weeks.length - 1].last + 'T00:00:00Z') / 1000 + 86399);
-  }
+  const times = data.weeks.length
+    ? [Date.parse(data.weeks[0].first + 'T00:00:00Z') / 1000, Date.parse(data.weeks[data.weeks.length - 1].last + 'T00:00:00Z') / 1000 + 86399]
+    : data.messages.filter((m) => m.time !== null).map((m) => m.time);
   if (!times.length) return [];
   const from = bucket(dateIn(Math.min(...times), timeZone));
   const to = bucket(dateIn(Math.max(...times), timeZone));
@@ -138,7 +135,8 @@ export function expectedBars(data, timeZone) {
   }
   for (const m of data.messages) {
     if (m.time === null) continue;
-    bars.find((b) => b.key === bucket(dateIn(m.time, timeZone)).key)[m.kind]++;
+    const bar = bars.find((b) => b.key === bucket(dateIn(m.time, timeZone)).key);
+    if (bar) bar[m.kind]++;  // a time outside the week folders is in no bar
   }
   const shifted = timeZone !== 'UTC';
   return bars.map((b, k) => {
