@@ -321,7 +321,8 @@
   function coveredSpan() {
     const w = S.data.weeks;
     if (!w.length) return null;
-    return { from: Date.parse(w[0].first + 'T00:00:00Z') / 1000, to: Date.parse(w[w.length - 1].last + 'T00:00:00Z') / 1000 + DAY };
+    const from = Date.parse(w[0].first + 'T00:00:00Z') / 1000, to = Date.parse(w[w.length - 1].last + 'T00:00:00Z') / 1000 + DAY;
+    return Number.isFinite(from) && Number.isFinite(to) ? { from, to } : null;
   }
 
   // The chart's bars in the list's clock, made from each message's time: one per day when
@@ -513,8 +514,10 @@
     const focused = focusedIn(list, 'i');
     const ranked = firstRanking();
     const shown = S.firstAll ? ranked : ranked.slice(0, FIRST_LIST_SHOWN);
-    if (!ranked.length) list.replaceChildren(el('li', 'empty', 'None.'));
-    else list.replaceChildren(...shown.map(firstItem));
+    const frag = doc.createDocumentFragment();
+    if (!ranked.length) frag.append(el('li', 'empty', 'None.'));
+    for (const entry of shown) frag.append(firstItem(entry));
+    list.replaceChildren(frag);
     if (focused !== null) {
       const again = list.querySelector('.first-item[data-i="' + focused + '"]');
       if (again) again.focus();
