@@ -253,8 +253,8 @@
     firstAll: false,   // "check these first" shows every entry, not the first few
     utc: false,
     range: { from: null, to: null },  // the date range, seconds in the list's clock
-    times: [],         // per message: its time text in the current zone, made when first shown
-    timeKeys: [],      // per message: its time text for the search, in the current zone
+    times: [],         // per message: its time text in the current zone
+    dates: [],         // per message: its date "YYYY-MM-DD" in the current zone, null without a time
     weeks: [],         // per message: its week in the current zone (weekOf), null without a time
     items: [],         // the list's rows: a message index, or -(group number + 1)
     groups: [],
@@ -356,9 +356,10 @@
       first = addDays(last, 1);
     }
     let untimed = 0;
-    for (const m of S.msgs) {
+    for (let i = 0; i < S.msgs.length; i++) {
+      const m = S.msgs[i];
       if (m.time === null) { untimed++; continue; }
-      const k = at.get(byDay ? dayOf(m.time) : weekOf(m.time).key);
+      const k = at.get(byDay ? S.dates[i] : S.weeks[i].key);
       if (k === undefined) untimed++;  // outside the week folders, or past the guard
       else bars[k][m.kind]++;
     }
@@ -596,25 +597,35 @@
       m._reason = reasonShort(m.reason);
       m._from = fromText(m);
       m._mailbox = mailboxOf(m);
-      keys[i] = (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
+      // The time as shown comes first, up to the first line feed (clockChanged).
+      keys[i] = '\n' + (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
         m.subject + '\n' + m.to + '\n' + m._mailbox).toLowerCase();
     }
     S.keys = keys;
-    clockChanged();
   }
 
-  // What follows from the clock: the time texts (made when first shown), the times the
-  // search looks through (the dates as the list shows them), each message's week and the
-  // date range's seconds.
+  // What follows from the clock: the time texts, which the search looks through (the
+  // dates as the list shows them) at the start of each message's key, each message's
+  // date and week (one week value for all the messages of a date) and the date range's
+  // seconds.
   function clockChanged() {
     const n = S.msgs.length;
+    const keys = S.keys;
+    const weekOfDate = new Map();
     S.times = new Array(n);
-    S.timeKeys = new Array(n);
+    S.dates = new Array(n);
     S.weeks = new Array(n);
     for (let i = 0; i < n; i++) {
       const t = S.msgs[i].time;
-      S.timeKeys[i] = t === null ? '' : timeText(t, S.utc);
-      S.weeks[i] = t === null ? null : weekOf(t);
+      const text = t === null ? '' : timeText(t, S.utc);
+      S.times[i] = text;
+      if (keys) keys[i] = text + keys[i].slice(keys[i].indexOf('\n'));
+      if (t === null) { S.dates[i] = null; S.weeks[i] = null; continue; }
+      const date = text.slice(0, 10);
+      let week = weekOfDate.get(date);
+      if (!week) { week = weekOf(t); weekOfDate.set(date, week); }
+      S.dates[i] = date;
+      S.weeks[i] = week;
     }
     readRange();
   }
@@ -685,10 +696,14 @@
       if (m.time === null || (r.from !== null && m.time < r.from) || (r.to !== null && m.time >= r.to)) return false;
     }
     const key = S.keys[i];
-    const time = S.timeKeys[i];
-    const has = (w) => (KIND_SEARCH[w] ? KIND_SEARCH[w](m) : key.includes(w) || time.includes(w));
-    for (const w of S.include) if (!has(w)) return false;
-    for (const w of S.exclude) if (has(w)) return false;
+    for (const w of S.include) {
+      const kind = KIND_SEARCH[w];
+      if (kind ? !kind(m) : !key.includes(w)) return false;
+    }
+    for (const w of S.exclude) {
+      const kind = KIND_SEARCH[w];
+      if (kind ? kind(m) : key.includes(w)) return false;
+    }
     return true;
   }
 
@@ -735,14 +750,7 @@
     renderRows();
   }
 
-  function timeOf(i) {
-    let t = S.times[i];
-    if (t === undefined) {
-      t = timeText(S.msgs[i].time, S.utc);
-      S.times[i] = t;
-    }
-    return t;
-  }
+  function timeOf(i) { return S.times[i]; }
 
   function cell(col, text) {
     const c = el('div', 'cell c-' + col, text);
@@ -953,7 +961,6 @@
   }
 
   function initList() {
-    prepareMessages();
     renderHead();
     renderChips();
     S.rowHeight = readRowHeight();
@@ -1270,6 +1277,8 @@
     S.msgs = data.messages;
     byId('notice-loading').hidden = true;
     byId('app').hidden = false;
+    prepareMessages();
+    clockChanged();
     renderFacts();
     renderGlance();
     initList();
