@@ -1,7 +1,7 @@
 // The report page's behaviour: reads the one JSON block (DATA.md), draws the summary,
-// the two "check these first" lists, the message list (a virtual list: only the rows in
-// view exist) and one message's view with Save as .eml. Inlined into the page by the
-// generator and pinned by its hash in the page's CSP.
+// the ranked "check these first" list, the message list (a virtual list: only the rows in
+// view exist) and one message's view with Save as .eml, every date in one clock (local
+// or UTC). Inlined into the page by the generator and pinned by its hash in the page's CSP.
 //
 // Every text in the data came from mail that a stranger wrote. It is put into the page
 // with textContent, value and setAttribute on fixed attribute names only: nothing from
@@ -12,7 +12,7 @@
   const doc = document;
   const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   const SVG_NS = 'http://www.w3.org/2000/svg';
-  const FIRST_LIST_SHOWN = 100;
+  const FIRST_LIST_SHOWN = 20;
   const LEFT_OUT_SHOWN = 200;
   const OVERSCAN = 8;
 
@@ -102,6 +102,64 @@
     return 'local time';
   })();
 
+  // ---- the list's clock ----------------------------------------------------------------
+  // Every date the page shows (rows, week groups, the chart's bars, the date range) is in
+  // one clock: local time, or UTC when the reader asks (S.utc). The week folders' own
+  // weeks are UTC weeks, and are called so wherever they are named.
+
+  const DAY = 86400;
+
+  function isoDate(y, mo, d) {
+    return String(y).padStart(4, '0') + '-' + pad2(mo) + '-' + pad2(d);
+  }
+
+  // The calendar date of a second in the list's clock: [year, month, day].
+  function clockDate(seconds) {
+    const d = new Date(seconds * 1000);
+    return S.utc ? [d.getUTCFullYear(), d.getUTCMonth() + 1, d.getUTCDate()] : [d.getFullYear(), d.getMonth() + 1, d.getDate()];
+  }
+
+  // The second at which a calendar date begins in the list's clock (local midnight moves
+  // with summer time, so a local day need not last 86,400 seconds).
+  function dateStart(y, mo, d) {
+    return (S.utc ? Date.UTC(y, mo - 1, d) : new Date(y, mo - 1, d).getTime()) / 1000;
+  }
+
+  // "YYYY-MM-DD" plus n calendar days, whatever the clock.
+  function addDays(date, n) {
+    const [y, mo, d] = date.split('-').map(Number);
+    const t = new Date(Date.UTC(y, mo - 1, d + n));
+    return isoDate(t.getUTCFullYear(), t.getUTCMonth() + 1, t.getUTCDate());
+  }
+
+  function startOfDate(date) {
+    const [y, mo, d] = date.split('-').map(Number);
+    return dateStart(y, mo, d);
+  }
+
+  function dayOf(seconds) {
+    const [y, mo, d] = clockDate(seconds);
+    return isoDate(y, mo, d);
+  }
+
+  // The week of a second in the list's clock, cut the way the plug-in cuts its week
+  // folders (from 1 January: day 0 alone, then days 7n - 6 to 7n, the last cut at
+  // 31 December), so that in UTC a week is exactly a week folder.
+  function weekOf(seconds) {
+    const [y, mo, d] = clockDate(seconds);
+    const yday = Math.round((Date.UTC(y, mo - 1, d) - Date.UTC(y, 0, 1)) / 86400000);
+    const n = Math.floor((yday + 6) / 7);
+    const yearDays = Math.round((Date.UTC(y + 1, 0, 1) - Date.UTC(y, 0, 1)) / 86400000);
+    const jan1 = isoDate(y, 1, 1);
+    return {
+      key: String(y).padStart(4, '0') + pad2(n),
+      first: addDays(jan1, n === 0 ? 0 : 7 * n - 6),
+      last: addDays(jan1, Math.min(7 * n, yearDays - 1)),
+    };
+  }
+
+  function clockName() { return S.utc ? 'UTC' : localZone; }
+
   // "2026-04-09" -> "9 Apr 2026"; anything else is shown as it is.
   function dateText(date, withYear) {
     const m = /^([0-9]{4})-([0-9]{2})-([0-9]{2})$/.exec(date);
@@ -186,7 +244,6 @@
     data: null,
     msgs: [],
     keys: [],          // per message: its searchable texts, lowercased once
-    weekInfo: new Map(),
     orders: new Map(), // column -> Int32Array of message indices, ascending
     sortCol: 'time',
     sortDir: -1,       // newest first
@@ -194,8 +251,12 @@
     exclude: [],
     chips: { spam: false, notspam: false, white: false, copy: false },
     only: null,        // { label, set } from a "check these first" list
+    firstAll: false,   // "check these first" shows every entry, not the first few
     utc: false,
-    times: [],         // per message: its time text in the current zone, made when first shown
+    range: { from: null, to: null },  // the date range, seconds in the list's clock
+    times: [],         // per message: its time text in the current zone
+    dates: [],         // per message: its date "YYYY-MM-DD" in the current zone, null without a time
+    weeks: [],         // per message: its week in the current zone (weekOf), null without a time
     items: [],         // the list's rows: a message index, or -(group number + 1)
     groups: [],
     cursor: -1,        // the message whose row is the list's one Tab stop (-1: the first row in view)
@@ -209,18 +270,19 @@
   function renderFacts() {
     const d = S.data;
     const facts = byId('facts');
+    facts.replaceChildren();
     const add = (term, text) => {
       facts.append(el('dt', null, term), el('dd', null, text));
     };
-    add('Written', timeText(d.generated, false) + ' (' + localZone + ')');
+    add('Written', timeText(d.generated, S.utc) + ' (' + clockName() + ')');
     add('Folder', d.tree);
     add('Filters', d.filters.length ? d.filters.join(' ') : 'none: every message');
     if (d.weeks.length) {
       const first = d.weeks[0];
       const last = d.weeks[d.weeks.length - 1];
       add('Weeks', d.weeks.length === 1
-        ? first.name + ' (' + dateText(first.first, false) + ' to ' + dateText(first.last, true) + ')'
-        : first.name + ' to ' + last.name + ' (' + plural(d.weeks.length, 'week', 'weeks') + ', ' +
+        ? 'week folder ' + first.name + ' (UTC: ' + dateText(first.first, false) + ' to ' + dateText(first.last, true) + ')'
+        : 'week folders ' + first.name + ' to ' + last.name + ' (UTC: ' + plural(d.weeks.length, 'week', 'weeks') + ', ' +
           dateText(first.first, true) + ' to ' + dateText(last.last, true) + ')');
     } else {
       add('Weeks', 'none');
@@ -255,12 +317,66 @@
 
   const KINDS = [['spam', 'Spam'], ['whitelisted', 'Whitelisted'], ['other', 'Other']];
 
+  // The seconds the week folders cover: from the first day of the first to the end of
+  // the last (UTC days); null without a week.
+  function coveredSpan() {
+    const w = S.data.weeks;
+    if (!w.length) return null;
+    const from = Date.parse(w[0].first + 'T00:00:00Z') / 1000, to = Date.parse(w[w.length - 1].last + 'T00:00:00Z') / 1000 + DAY;
+    return Number.isFinite(from) && Number.isFinite(to) ? { from, to } : null;
+  }
+
+  // The chart's bars in the list's clock, made from each message's time: one per day when
+  // the report covers one week folder, else one per week (weeks cut as the plug-in cuts
+  // them), from the first the week folders reach to the last (without a week folder,
+  // the messages' times), empty ones included. A bar the report covers only in part, or
+  // a week shorter than seven days, is partial: a small count there is no drop. A message
+  // without a time, or (in a damaged tree) with one outside its week folders, is in no bar.
+  function chartBars() {
+    const byDay = S.data.weeks.length === 1;
+    const span = coveredSpan();
+    let from = span ? span.from : Infinity, to = span ? span.to : -Infinity;
+    for (const m of span ? [] : S.msgs) {
+      if (m.time === null) continue;
+      from = Math.min(from, m.time);
+      to = Math.max(to, m.time + 1);
+    }
+    const bars = [];
+    const at = new Map();
+    if (from >= to) return { byDay, bars, untimed: S.msgs.length };
+    // Bars from the one that holds `from`, each starting where the one before ended.
+    let first = byDay ? dayOf(from) : weekOf(from).first;
+    for (let guard = 0; guard < 5000; guard++) {
+      const last = byDay ? first : weekOf(startOfDate(first) + 3600).last;
+      const start = startOfDate(first), end = startOfDate(addDays(last, 1));
+      if (start >= to) break;
+      const days = Math.round((Date.parse(last + 'T00:00:00Z') - Date.parse(first + 'T00:00:00Z')) / 86400000) + 1;
+      const covered = span ? Math.max(0, Math.min(end, span.to) - Math.max(start, span.from)) : 0;
+      bars.push({ first, last, spam: 0, whitelisted: 0, other: 0, partial: covered < end - start || (!byDay && days < 7) });
+      at.set(byDay ? first : weekOf(start + 3600).key, bars.length - 1);
+      first = addDays(last, 1);
+    }
+    let untimed = 0;
+    for (let i = 0; i < S.msgs.length; i++) {
+      const m = S.msgs[i];
+      if (m.time === null) { untimed++; continue; }
+      const k = at.get(byDay ? S.dates[i] : S.weeks[i].key);
+      if (k === undefined) untimed++;  // outside the week folders, or past the guard
+      else bars[k][m.kind]++;
+    }
+    return { byDay, bars, untimed };
+  }
+
+  // "25 Dec to 31 Dec 2026", or "1 Jan 2027" for a span of one day.
+  function spanText(first, last) {
+    return first === last ? dateText(first, true) : dateText(first, false) + ' to ' + dateText(last, true);
+  }
+
+  function barName(b) { return spanText(b.first, b.last); }
+
   function renderChart() {
-    const chart = S.data.chart;
-    const bars = chart.bars;
-    byId('chart-caption').textContent = chart.unit === 'day'
-      ? 'Messages per day' + (S.data.weeks.length === 1 ? ' of week ' + S.data.weeks[0].name : '')
-      : 'Messages per week';
+    const { byDay, bars, untimed } = chartBars();
+    byId('chart-caption').textContent = (byDay ? 'Messages per day' : 'Messages per week') + ' (' + clockName() + ')';
     const W = 640, H = 240, left = 44, right = 8, top = 14, bottom = 40;
     const plotW = W - left - right, plotH = H - top - bottom;
     let max = 0;
@@ -275,13 +391,13 @@
     }
     const slot = bars.length ? plotW / bars.length : plotW;
     const barW = Math.max(1, Math.min(48, slot * 0.7));
-    const labelEvery = Math.max(1, Math.ceil(bars.length / 12));
+    const labelEvery = Math.max(1, Math.ceil(bars.length / 10));
     bars.forEach((b, k) => {
       const x = left + k * slot + (slot - barW) / 2;
       let y = top + plotH;
-      const g = svgEl('g', { 'class': 'bar' });
-      g.append(svgEl('title', null, b.label + ': ' + num(b.spam) + ' spam, ' + num(b.whitelisted) +
-        ' whitelisted, ' + num(b.other) + ' other'));
+      const g = svgEl('g', { 'class': 'bar' + (b.partial ? ' partial' : '') });
+      g.append(svgEl('title', null, barName(b) + (b.partial ? ' (partial ' + (byDay ? 'day' : 'week') + ')' : '') + ': ' +
+        num(b.spam) + ' spam, ' + num(b.whitelisted) + ' whitelisted, ' + num(b.other) + ' other'));
       for (const [kind] of KINDS) {
         const h = plotH * b[kind] / yTop;
         if (h <= 0) continue;
@@ -293,13 +409,28 @@
         g.append(svgEl('text', { x: x + barW / 2, y: y - 3, 'class': 'bar-label', 'text-anchor': 'middle' }, num(total)));
       }
       svg.append(g);
-      if (k % labelEvery === 0) {
-        const label = chart.unit === 'day' ? dateText(b.label, false) : b.label;
-        svg.append(svgEl('text', { x: left + k * slot + slot / 2, y: H - bottom + 16, 'class': 'axis-label', 'text-anchor': 'middle' }, label));
+      const cx = left + k * slot + slot / 2;
+      if (k % labelEvery === 0 || (b.partial && bars.length <= 16)) {
+        svg.append(svgEl('text', { x: cx, y: H - bottom + 16, 'class': 'axis-label', 'text-anchor': 'middle' }, dateText(b.first, false)));
+      }
+      if (b.partial && (k % labelEvery === 0 || bars.length <= 16)) {
+        svg.append(svgEl('text', { x: cx, y: H - bottom + 30, 'class': 'axis-label partial-label', 'text-anchor': 'middle' }, 'partial'));
       }
     });
-    byId('chart').append(svg);
+    byId('chart').replaceChildren(svg);
+    const notes = [];
+    if (bars.some((b) => b.partial)) {
+      notes.push('Paler bars are partial: the report covers only part of that ' + (byDay ? 'day' : 'week') +
+        (byDay ? '' : ', or the week is cut at the end of the year') + '. ' +
+        (byDay ? 'Days' : 'Weeks') + ' are named by their first date, in ' + clockName() + '.');
+    }
+    if (untimed) {
+      notes.push(plural(untimed, 'message has', 'messages have') + ' no time, or one outside the week folders, and ' +
+        (untimed === 1 ? 'is' : 'are') + ' in no bar.');
+    }
+    byId('chart-note').textContent = notes.join(' ');
     const legend = byId('legend');
+    if (legend.childNodes.length) return;
     for (const [kind, label] of KINDS) {
       const li = el('li');
       const sw = svgEl('svg', { viewBox: '0 0 10 10', 'class': 'swatch', 'aria-hidden': 'true' });
@@ -340,48 +471,90 @@
 
   // ---- check these first ---------------------------------------------------------------
 
-  function firstItem(i, note) {
-    const m = S.msgs[i];
+  // One ranked list: spam whose sender is also seen in good mail first (the stronger
+  // sign), then spam caught by one list alone; newest first within each (the data's
+  // order). A message on both lists is ranked with the first and gives both reasons.
+  function firstRanking() {
+    const cf = S.data.checkFirst;
+    const why = new Map();
+    const order = [];
+    const add = (i, text) => {
+      if (!why.has(i)) { why.set(i, []); order.push(i); }
+      why.get(i).push(text);
+    };
+    for (const e of cf.seenInGood) add(e.message, 'sender seen in good mail (' + plural(e.goodLines, 'line', 'lines') + ')');
+    for (const i of cf.oneList) add(i, 'caught by one list alone' + (S.msgs[i] ? ': ' + S.msgs[i].reason.name : ''));
+    return order.map((i) => ({ i, why: why.get(i) }));
+  }
+
+  function firstItem(entry) {
+    const m = S.msgs[entry.i];
     const li = el('li');
     const b = el('button', 'first-item');
     b.type = 'button';
-    b.dataset.i = String(i);
-    b.append(
+    b.dataset.i = String(entry.i);
+    const why = el('span', 'fi-why');
+    for (const w of entry.why) why.append(el('span', 'fi-tag', w));
+    b.append(why,
       el('span', 'fi-subject', m.subject || '(no subject)'),
       el('span', 'fi-from', fromText(m) || '(no sender)'),
-      el('span', 'fi-meta', timeText(m.time, S.utc) + ' \u00B7 ' + reasonShort(m.reason) + (note ? ' \u00B7 ' + note : '')));
+      el('span', 'fi-meta', timeText(m.time, S.utc) + ' \u00B7 ' + reasonShort(m.reason)));
     li.append(b);
     return li;
   }
 
-  function renderFirstList(list, indices, notes, label) {
-    if (!indices.length) {
-      list.append(el('li', 'empty', 'None.'));
-      return;
-    }
-    indices.slice(0, FIRST_LIST_SHOWN).forEach((i, k) => list.append(firstItem(i, notes ? notes[k] : '')));
-    const more = el('li', 'more');
-    if (indices.length > FIRST_LIST_SHOWN) more.append(el('span', null, 'and ' + num(indices.length - FIRST_LIST_SHOWN) + ' more. '));
-    const show = el('button', 'link-button', 'Show ' + (indices.length > 1 ? 'these ' + num(indices.length) : 'it') + ' in the list');
-    show.type = 'button';
-    show.addEventListener('click', () => {
-      S.only = { label: label, set: new Set(indices) };
-      renderChips();
-      rebuild(true);
-      byId('messages').scrollIntoView();
-      focusMessage(S.items.find((item) => item >= 0));
-    });
-    more.append(show);
-    list.append(more);
+  function showOnly(label, indices) {
+    S.only = { label: label, set: new Set(indices) };
+    renderChips();
+    rebuild(true);
+    byId('messages').scrollIntoView();
+    focusMessage(S.items.find((item) => item >= 0));
   }
 
   function renderFirst() {
+    const list = byId('first-list');
+    const focused = focusedIn(list, 'i');
+    const ranked = firstRanking();
+    const shown = S.firstAll ? ranked : ranked.slice(0, FIRST_LIST_SHOWN);
+    const frag = doc.createDocumentFragment();
+    if (!ranked.length) frag.append(el('li', 'empty', 'None.'));
+    for (const entry of shown) frag.append(firstItem(entry));
+    list.replaceChildren(frag);
+    if (focused !== null) {
+      const again = list.querySelector('.first-item[data-i="' + focused + '"]');
+      if (again) again.focus();
+    }
+    const more = byId('first-more');
+    const nodes = [];
+    if (ranked.length > FIRST_LIST_SHOWN) {
+      const all = el('button', 'link-button', S.firstAll ? 'Show the first ' + num(FIRST_LIST_SHOWN) + ' only' : 'Show all ' + num(ranked.length));
+      all.type = 'button';
+      all.id = 'first-all';
+      all.addEventListener('click', () => {
+        S.firstAll = !S.firstAll;
+        renderFirst();
+        byId('first-all').focus();
+      });
+      nodes.push(el('span', null, (S.firstAll ? 'All ' + num(ranked.length) + '. ' : 'The first ' + num(FIRST_LIST_SHOWN) + ' of ' + num(ranked.length) + '. ')), all);
+    }
     const cf = S.data.checkFirst;
-    const seen = cf.seenInGood.map((e) => e.message);
-    const notes = cf.seenInGood.map((e) => 'sender in ' + plural(e.goodLines, 'good line', 'good lines'));
-    renderFirstList(byId('first-seen'), seen, notes, 'sender also seen in good mail');
-    renderFirstList(byId('first-one'), cf.oneList, null, 'caught by one list alone');
-    byId('first').addEventListener('click', (ev) => {
+    for (const [key, label, indices] of [
+      ['seen', 'sender also seen in good mail', cf.seenInGood.map((e) => e.message)],
+      ['one', 'caught by one list alone', cf.oneList]]) {
+      if (!indices.length) continue;
+      const b = el('button', 'link-button', 'Show the ' + (indices.length > 1 ? num(indices.length) + ' messages' : 'message') +
+        ' with "' + label + '" in the list');
+      b.type = 'button';
+      b.dataset.only = key;
+      b.addEventListener('click', () => showOnly(label, indices));
+      nodes.push(b);
+    }
+    more.replaceChildren(...nodes);
+  }
+
+  function initFirst() {
+    renderFirst();
+    byId('first-list').addEventListener('click', (ev) => {
       const b = ev.target.closest('.first-item');
       if (b) openDetail(+b.dataset.i);
     });
@@ -396,8 +569,28 @@
     { id: 'from', title: 'From' },
     { id: 'subject', title: 'Subject' },
     { id: 'to', title: 'To' },
+    { id: 'mailbox', title: 'Mailbox' },
     { id: 'copy', title: 'Copy' },
   ];
+
+  // The mailbox of a message: the folders between its week folder and its log file
+  // ("pop\alice" of "202615\pop\alice\spamlog.log"), as the data holds them (each
+  // already safe text); "" for a log file in the week folder itself. A copy without a
+  // line names its folder alone.
+  function mailboxOf(m) {
+    const where = m.noLogLine ? m.where + '\\' : m.where;
+    const end = where.lastIndexOf('\\');
+    const start = m.week && where.startsWith(m.week + '\\') ? m.week.length + 1 : 0;
+    return end > start ? where.slice(start, end) : '';
+  }
+
+  // A search word that is one of the chips' words finds the messages of that kind, and
+  // only those: "spam" is not found inside "not spam".
+  const KIND_SEARCH = {
+    'spam': (m) => m.kind === 'spam',
+    'not spam': (m) => m.kind !== 'spam' && !m.noLogLine,
+    'whitelisted': (m) => m.whitelisted,
+  };
 
   function prepareMessages() {
     const msgs = S.msgs;
@@ -406,12 +599,49 @@
       const m = msgs[i];
       m._reason = m.noLogLine ? 'copy without a log line' : reasonShort(m.reason);
       m._from = fromText(m);
-      keys[i] = (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
-        m.subject + '\n' + m.to + '\n' + KIND_WORDS[m.kind]).toLowerCase();
+      m._mailbox = mailboxOf(m);
+      // The time as shown comes first, up to the first line feed (clockChanged).
+      keys[i] = '\n' + (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
+        m.subject + '\n' + m.to + '\n' + m._mailbox).toLowerCase();
     }
     S.keys = keys;
-    S.times = new Array(msgs.length);
-    for (const w of S.data.weeks) S.weekInfo.set(w.name, w);
+  }
+
+  // What follows from the clock: the time texts, which the search looks through (the
+  // dates as the list shows them) at the start of each message's key, each message's
+  // date and week (one week value for all the messages of a date) and the date range's
+  // seconds.
+  function clockChanged() {
+    const n = S.msgs.length;
+    const keys = S.keys;
+    const weekOfDate = new Map();
+    S.times = new Array(n);
+    S.dates = new Array(n);
+    S.weeks = new Array(n);
+    for (let i = 0; i < n; i++) {
+      const t = S.msgs[i].time;
+      const text = t === null ? '' : timeText(t, S.utc);
+      S.times[i] = text;
+      if (keys) keys[i] = text + keys[i].slice(keys[i].indexOf('\n'));
+      if (t === null) { S.dates[i] = null; S.weeks[i] = null; continue; }
+      const date = text.slice(0, 10);
+      let week = weekOfDate.get(date);
+      if (!week) { week = weekOf(t); weekOfDate.set(date, week); }
+      S.dates[i] = date;
+      S.weeks[i] = week;
+    }
+    readRange();
+  }
+
+  // The date range's inputs as seconds in the list's clock: from the start of the first
+  // day to the end of the last; null where an input is empty.
+  function readRange() {
+    const date = (id) => {
+      const v = byId(id).value;
+      return /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(v) ? v : null;
+    };
+    const from = date('date-from'), to = date('date-to');
+    S.range = { from: from ? startOfDate(from) : null, to: to ? startOfDate(addDays(to, 1)) : null };
   }
 
   function sortKey(col, m) {
@@ -421,6 +651,7 @@
       case 'from': return m._from.toLowerCase();
       case 'subject': return m.subject.toLowerCase();
       case 'to': return m.to.toLowerCase();
+      case 'mailbox': return m._mailbox.toLowerCase();
       case 'copy': return m.copy !== null ? 2 : m.hasCopy ? 1 : 0;
       default: return m.time === null ? -Infinity : m.time;
     }
@@ -460,12 +691,23 @@
     const c = S.chips;
     if (c.spam || c.notspam || c.white) {
       const spam = m.kind === 'spam';
-      if (!((c.spam && spam) || (c.notspam && !spam) || (c.white && m.whitelisted))) return false;
+      // A copy without a line is neither: its markers are not known.
+      if (!((c.spam && spam) || (c.notspam && !spam && !m.noLogLine) || (c.white && m.whitelisted))) return false;
     }
     if (c.copy && !m.hasCopy) return false;
+    const r = S.range;
+    if (r.from !== null || r.to !== null) {
+      if (m.time === null || (r.from !== null && m.time < r.from) || (r.to !== null && m.time >= r.to)) return false;
+    }
     const key = S.keys[i];
-    for (const w of S.include) if (!key.includes(w)) return false;
-    for (const w of S.exclude) if (key.includes(w)) return false;
+    for (const w of S.include) {
+      const kind = KIND_SEARCH[w];
+      if (kind ? !kind(m) : !key.includes(w)) return false;
+    }
+    for (const w of S.exclude) {
+      const kind = KIND_SEARCH[w];
+      if (kind ? kind(m) : key.includes(w)) return false;
+    }
     return true;
   }
 
@@ -476,20 +718,24 @@
     const grouped = S.sortCol === 'time';
     const items = [];
     const groups = [];
-    let week = null;
+    let week;
     let shown = 0;
     for (let k = 0; k < n; k++) {
       const i = S.sortDir > 0 ? order[k] : order[n - 1 - k];
       if (!passes(i)) continue;
       shown++;
       if (grouped) {
-        const w = S.msgs[i].week;
-        if (w !== week) {
-          groups.push({ week: w, count: 0 });
+        // Weeks of the list's clock; messages without a time by their week folder.
+        const w = S.weeks[i];
+        const key = w ? w.key : '-' + S.msgs[i].week;
+        if (key !== week) {
+          groups.push({ week: w, folders: [], count: 0 });
           items.push(-groups.length);
-          week = w;
+          week = key;
         }
-        groups[groups.length - 1].count++;
+        const g = groups[groups.length - 1];
+        g.count++;
+        if (!g.folders.includes(S.msgs[i].week)) g.folders.push(S.msgs[i].week);
       }
       items.push(i);
     }
@@ -508,14 +754,7 @@
     renderRows();
   }
 
-  function timeOf(i) {
-    let t = S.times[i];
-    if (t === undefined) {
-      t = timeText(S.msgs[i].time, S.utc);
-      S.times[i] = t;
-    }
-    return t;
-  }
+  function timeOf(i) { return S.times[i]; }
 
   function cell(col, text) {
     const c = el('div', 'cell c-' + col, text);
@@ -559,16 +798,21 @@
     to.title = m.to;
     const reason = cell('reason', m._reason);
     reason.title = m._reason;
-    row.append(cell('time', timeOf(i)), cell('markers', m.noLogLine ? '?' : m.markers), reason, from, subject, to, cell('copy', copyText(m)));
+    const mailbox = cell('mailbox', m._mailbox);
+    mailbox.title = m._mailbox;
+    row.append(cell('time', timeOf(i)), cell('markers', m.noLogLine ? '?' : m.markers), reason, from, subject, to, mailbox,
+      cell('copy', copyText(m)));
     return row;
   }
 
   function groupRow(g, k) {
     const group = S.groups[g];
-    const info = S.weekInfo.get(group.week);
     const row = gridRow('group', k);
-    const text = 'Week ' + group.week + (info ? ' \u00B7 ' + dateText(info.first, false) + ' to ' + dateText(info.last, true) : '') +
-      ' \u00B7 ' + plural(group.count, 'message', 'messages');
+    const w = group.week;
+    const folders = group.folders.filter((f) => f).sort();
+    const text = (w ? spanText(w.first, w.last) + ' (' + clockName() + ')' : 'No time') +
+      ' \u00B7 ' + plural(group.count, 'message', 'messages') +
+      (folders.length ? ' \u00B7 week folder' + (folders.length > 1 ? 's ' : ' ') + folders.join(', ') + ' (UTC)' : '');
     row.append(wideCell('cell c-group', text));
     return row;
   }
@@ -722,7 +966,6 @@
   }
 
   function initList() {
-    prepareMessages();
     renderHead();
     renderChips();
     S.rowHeight = readRowHeight();
@@ -750,11 +993,20 @@
       S.exclude = words.exclude;
       rebuild(true);
     });
+    for (const id of ['date-from', 'date-to']) {
+      byId(id).addEventListener('change', () => {
+        readRange();
+        rebuild(true);
+      });
+    }
     byId('utc').addEventListener('change', (ev) => {
       S.utc = ev.target.checked;
-      S.times = new Array(S.msgs.length);
+      clockChanged();
       renderHead();
-      renderRows();
+      renderFacts();
+      renderChart();
+      renderFirst();
+      rebuild(false);
     });
     const vp = byId('viewport');
     // Scroll events come once a frame, before it is drawn: render in the handler itself.
@@ -976,8 +1228,8 @@
   }
 
   // The skip link, the page's first stop for Tab: past the summary and the "check these
-  // first" lists (up to 200 entries) to the list's Tab stop, or to the search box when
-  // the list is empty.
+  // first" list (20 entries, or all of them when asked) to the list's Tab stop, or to the
+  // search box when the list is empty.
   function initSkip() {
     const skip = byId('skip-to-list');
     skip.hidden = false;
@@ -1044,10 +1296,12 @@
     S.msgs = data.messages;
     byId('notice-loading').hidden = true;
     byId('app').hidden = false;
+    prepareMessages();
+    clockChanged();
     renderFacts();
     renderGlance();
     initList();
-    renderFirst();
+    initFirst();
     renderLeftOut();
     initDetail();
     initSkip();

@@ -164,9 +164,10 @@ describe('the keyboard', () => {
     const { page } = await openPage(browser, writePage('a11y-stops', data));
     await page.focus('#skip-to-list');
     const stops = await stopsToList(page);
-    const controls = stops.filter((s) => /^(#search|chip |#utc|sort )/.test(s));
-    assert.deepEqual(controls, ['#search', 'chip spam', 'chip notspam', 'chip white', 'chip copy', '#utc',
-      'sort time', 'sort markers', 'sort reason', 'sort from', 'sort subject', 'sort to', 'sort copy']);
+    // A date box may take Tab once for each of its day, month and year.
+    const controls = stops.filter((s, k) => /^(#search|chip |#date-|#utc|sort )/.test(s) && s !== stops[k - 1]);
+    assert.deepEqual(controls, ['#search', 'chip spam', 'chip notspam', 'chip white', 'chip copy', '#date-from', '#date-to', '#utc',
+      'sort time', 'sort markers', 'sort reason', 'sort from', 'sort subject', 'sort to', 'sort mailbox', 'sort copy']);
     assert.equal(stops.filter((s) => s.startsWith('row ')).length, 1, 'one stop in the list: ' + stops.slice(-3).join(', '));
     assert.ok(!(await page.evaluate(() => document.getElementById('grid').contains(document.activeElement))),
       'the Tab after the list leaves it: ' + stops[stops.length - 1]);
@@ -209,14 +210,14 @@ describe('the keyboard', () => {
     const data = fixture('tree.json');
     const { page, log } = await openPage(browser, writePage('a11y-first', data));
     const i = data.checkFirst.oneList[0];
-    await page.focus('#first-one .first-item[data-i="' + i + '"]');
+    await page.focus('#first-list .first-item[data-i="' + i + '"]');
     await page.keyboard.press('Enter');
     assert.equal(await page.$eval('#detail', (d) => d.open), true);
     assert.equal(await page.$eval('#detail-h', (e) => e.textContent), data.messages[i].subject);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.getElementById('detail').open);
     assert.equal(await focused(page), 'first ' + i, 'the focus is back on the entry');
-    await page.focus('#first-one .more .link-button');
+    await page.focus('#first-more button[data-only="one"]');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.querySelector('#chips [data-chip="only"]'));
     const at = await focused(page);

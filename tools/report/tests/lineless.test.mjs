@@ -35,6 +35,7 @@ test('a copy without a log line is a message of its own, told as such', async ()
   assert.equal(row.cells.reason, 'copy without a log line');
   assert.equal(row.cells.subject, m.subject);
   assert.equal(row.cells.copy, 'yes');
+  assert.equal(row.cells.mailbox, '', 'its folder is the week folder itself');
   const v = await openMessage(page, i);
   assert.match(v.why, /^A quarantine copy without a log line/);
   assert.equal(v.facts['Kind'], 'not known (no log line)');

@@ -7,7 +7,9 @@ import { after, before, describe, test } from 'node:test';
 import {
   allRows, BROWSER, fixture, injectedElements, launch, openPage, problemsOf, until, visitMessages, writePage,
 } from './lib/browser.mjs';
-import { expectedCells, expectedFrom, expectedReason, expectedTime } from './lib/expect.mjs';
+import {
+  dateIn, expectedBars, expectedCells, expectedFrom, expectedGroup, expectedReason, expectedTime, weekOfDate,
+} from './lib/expect.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -32,9 +34,19 @@ async function checkShown(page, data) {
   for (const r of shown) {
     assert.deepEqual(r.cells, expectedCells(data.messages[r.i], ZONE), 'the cells of message ' + r.i);
   }
-  const groups = rows.filter((r) => r.group !== undefined);
-  assert.deepEqual(groups.map((g) => g.group.split(' ')[1]), [...new Set(shown.map((r) => data.messages[r.i].week))],
-    'one week header before each week\'s messages');
+  // Week groups of the list's clock: each header before its week's messages, naming the
+  // week's dates in the zone and the UTC week folders they come from.
+  const weekOfRow = (i) => (data.messages[i].time === null ? null : weekOfDate(dateIn(data.messages[i].time, ZONE)));
+  const want = [];
+  for (const r of shown) {
+    const w = weekOfRow(r.i);
+    const key = w ? w.key : '-' + data.messages[r.i].week;
+    if (!want.length || want[want.length - 1].key !== key) want.push({ key, week: w, folders: [], count: 0 });
+    want[want.length - 1].folders.push(data.messages[r.i].week);
+    want[want.length - 1].count++;
+  }
+  assert.deepEqual(rows.filter((r) => r.group !== undefined).map((g) => g.group),
+    want.map((g) => expectedGroup(g.week, g.count, g.folders, ZONE)), 'one header before each week\'s messages');
 
   const facts = await page.$$eval('#facts dd', (dd) => dd.map((d) => d.textContent));
   assert.equal(facts[1], data.tree);
@@ -53,13 +65,22 @@ async function checkShown(page, data) {
   });
 
   const bars = await page.$$eval('#chart g.bar title', (ts) => ts.map((t) => t.textContent));
-  assert.deepEqual(bars, data.chart.bars.map((b) => b.label + ': ' + b.spam + ' spam, ' + b.whitelisted + ' whitelisted, ' + b.other + ' other'));
+  assert.deepEqual(bars, expectedBars(data, ZONE));
+  const untimed = data.messages.filter((m) => m.time === null).length;
+  const chartNote = await page.$eval('#chart-note', (e) => e.textContent);
+  assert.equal(chartNote.includes(untimed + (untimed === 1 ? ' message has no time' : ' messages have no time')), untimed > 0, chartNote);
 
-  const first = async (sel) => page.$$eval(sel + ' .first-item', (bs) => bs.map((b) => [+b.dataset.i, b.querySelector('.fi-subject').textContent,
+  // "Check these first": sender seen in good mail first, then one list alone, each entry
+  // with its reasons; the first 20.
+  const seen = new Map(data.checkFirst.seenInGood.map((e) => [e.message, e.goodLines]));
+  const ranked = [...seen.keys(), ...data.checkFirst.oneList.filter((i) => !seen.has(i))];
+  const whyOf = (i) => [...(seen.has(i) ? ['sender seen in good mail (' + seen.get(i) + (seen.get(i) === 1 ? ' line)' : ' lines)')] : []),
+    ...(data.checkFirst.oneList.includes(i) ? ['caught by one list alone: ' + data.messages[i].reason.name] : [])];
+  const entries = await page.$$eval('#first-list .first-item', (bs) => bs.map((b) => [+b.dataset.i,
+    [...b.querySelectorAll('.fi-tag')].map((t) => t.textContent), b.querySelector('.fi-subject').textContent,
     b.querySelector('.fi-from').textContent]));
-  const want = (list) => list.map((i) => [i, data.messages[i].subject || '(no subject)', expectedFrom(data.messages[i]) || '(no sender)']);
-  assert.deepEqual(await first('#first-seen'), want(data.checkFirst.seenInGood.map((e) => e.message)));
-  assert.deepEqual(await first('#first-one'), want(data.checkFirst.oneList));
+  assert.deepEqual(entries, ranked.slice(0, 20).map((i) => [i, whyOf(i), data.messages[i].subject || '(no subject)',
+    expectedFrom(data.messages[i]) || '(no sender)']));
 
   const leftOut = await page.$$eval('#leftout-list li:not(.more)', (lis) => lis.map((li) => [li.querySelector('.stamp').textContent,
     li.querySelector('.cmd').textContent]));

@@ -74,8 +74,9 @@ struct Planned {
     std::string choice;  // per message, oldest first: "D" its detail in the page, "C" its copy, "-" neither
 };
 
-// The copies, oldest first; the fourth message has none.
-const std::vector<size_t> kCopySizes = {2000, 700, 2600, 0, 9000};
+// The copies, oldest first; the fourth message has none. Small, so that every page of
+// the fixture (the page's own script and style are most of it) keeps five digits.
+const std::vector<size_t> kCopySizes = {600, 200, 800, 0, 2700};
 constexpr uint64_t kNoLimit = 99999;  // a limit of the same digits as the pages' sizes, met by nothing here
 
 class ReportPlanTest : public test::StoreFixture {
@@ -134,8 +135,8 @@ const PlanCase kPlanCases[] = {
     {"one_byte_short_the_oldest_copy_stays_out", Base::everything, -1, kNoLimit, "D- DC DC -- DC", false, false},
     {"every_detail_exactly_reached", Base::details, 0, 0, "D- D- D- -- D-", true, false},
     {"one_byte_short_the_oldest_detail_stays_out", Base::details, -1, 0, "-- D- D- -- D-", false, false},
-    {"a_copy_one_byte_over_the_copy_limit_stays_out", Base::everything, 0, 8999, "DC DC DC -- D-", false, false},
-    {"a_copy_at_the_copy_limit_goes_in", Base::everything, 0, 9000, "DC DC DC -- DC", false, false},
+    {"a_copy_one_byte_over_the_copy_limit_stays_out", Base::everything, 0, 2699, "DC DC DC -- D-", false, false},
+    {"a_copy_at_the_copy_limit_goes_in", Base::everything, 0, 2700, "DC DC DC -- DC", false, false},
     {"rows_exactly_reached_leave_no_room", Base::rows, 0, kNoLimit, "-- -- -- -- --", true, false},
     {"rows_alone_over_the_page_limit", Base::rows, -1, kNoLimit, "-- -- -- -- --", false, true},
 };
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PlanEdges, ::testing::ValuesIn(kPlanCases),
 // over, and the older, smaller ones still go in.
 TEST_F(ReportPlanTest, ACopyThatDoesNotFitIsPassedOverForOlderOnes) {
     const Planned all = planned(kNoLimit, kNoLimit);
-    const Planned withoutNewest = planned(kNoLimit, 8999);
+    const Planned withoutNewest = planned(kNoLimit, 2699);
     // Room for every copy but the newest, which alone needs more than the older three.
     const uint64_t budget = withoutNewest.plan.pageBytes + 100;
     ASSERT_LT(budget, all.plan.pageBytes);

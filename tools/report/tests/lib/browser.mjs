@@ -267,7 +267,7 @@ export async function until(check, what, timeout = 10000) {
 }
 
 // The containers that hold texts from the data.
-export const DATA_CONTAINERS = ['#facts', '#tiles', '#chart', '#reasons', '#domains', '#first-seen', '#first-one', '#chips',
+export const DATA_CONTAINERS = ['#facts', '#tiles', '#chart', '#reasons', '#domains', '#chart-note', '#first-list', '#first-more', '#chips',
   '#list-status', '#grid-head', '#rows', '#detail-h', '#detail-body', '#budget-rule', '#leftout-list'];
 
 // Elements that would load, run or style something, found inside the data containers, and
@@ -331,6 +331,20 @@ export async function setSearch(page, text) {
     e.value = v;
     e.dispatchEvent(new Event('input', { bubbles: true }));
   }, text);
+  await nextFrame(page);
+}
+
+// Sets the date range's inputs ("YYYY-MM-DD" or "" for none), as a date picker does.
+export async function setDates(page, from, to) {
+  await page.evaluate((from, to) => {
+    for (const [id, v] of [['date-from', from], ['date-to', to]]) {
+      const e = document.getElementById(id);
+      if (e.value === v) continue;
+      e.value = v;
+      e.dispatchEvent(new Event('input', { bubbles: true }));
+      e.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+  }, from, to);
   await nextFrame(page);
 }
 

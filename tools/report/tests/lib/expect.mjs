@@ -61,6 +61,12 @@ export function expectedTime(seconds, timeZone) {
   return parts.year + '-' + parts.month + '-' + parts.day + ' ' + parts.hour + ':' + parts.minute + ':' + parts.second;
 }
 
+// The folders between the week folder and the log file: "pop\\alice".
+export function expectedMailbox(m) {
+  const parts = m.where.split('\\');
+  return parts.slice(1, -1).join('\\');
+}
+
 // The cells of a message's row, by column.
 export function expectedCells(m, timeZone) {
   return {
@@ -70,6 +76,73 @@ export function expectedCells(m, timeZone) {
     from: expectedFrom(m),
     subject: m.subject,
     to: m.to,
+    mailbox: expectedMailbox(m),
     copy: expectedCopy(m),
   };
+}
+
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+// "2026-12-25" -> "25 Dec" or "25 Dec 2026".
+export function shortDate(date, withYear) {
+  return +date.slice(8) + ' ' + MONTHS[+date.slice(5, 7) - 1] + (withYear ? ' ' + date.slice(0, 4) : '');
+}
+
+export function spanText(first, last) {
+  return first === last ? shortDate(first, true) : shortDate(first, false) + ' to ' + shortDate(last, true);
+}
+
+// The week of a calendar date as the plug-in cuts its week folders: { key, first, last }.
+export function weekOfDate(date) {
+  const y = +date.slice(0, 4);
+  const yday = (Date.parse(date + 'T00:00:00Z') - Date.UTC(y, 0, 1)) / 86400000;
+  const n = Math.floor((yday + 6) / 7);
+  const yearDays = (Date.UTC(y + 1, 0, 1) - Date.UTC(y, 0, 1)) / 86400000;
+  const day = (k) => new Date(Date.UTC(y, 0, 1 + k)).toISOString().slice(0, 10);
+  return { key: date.slice(0, 4) + String(n).padStart(2, '0'), first: day(n === 0 ? 0 : 7 * n - 6), last: day(Math.min(7 * n, yearDays - 1)) };
+}
+
+// The date of a second in a zone.
+export function dateIn(seconds, timeZone) {
+  return expectedTime(seconds, timeZone).slice(0, 10);
+}
+
+// The header of a week group of the list: its dates in the zone (zoneName as the page
+// names it), its count and the UTC week folders its messages come from.
+export function expectedGroup(week, count, folders, zoneName) {
+  const names = [...new Set(folders)].sort();
+  return (week ? spanText(week.first, week.last) + ' (' + zoneName + ')' : 'No time') + ' \u00B7 ' + count +
+    (count === 1 ? ' message' : ' messages') +
+    (names.length ? ' \u00B7 week folder' + (names.length > 1 ? 's ' : ' ') + names.join(', ') + ' (UTC)' : '');
+}
+
+// The chart's bars in a zone, as titles: one per day (data of one week folder) or per
+// week, from the first reached by the week folders (whose days are UTC days) to the last; the first and last are partial where the zone is not UTC, and so is a week
+// of fewer than seven days.
+export function expectedBars(data, timeZone) {
+  const byDay = data.weeks.length === 1;
+  const bucket = (date) => (byDay ? { key: date, first: date, last: date } : weekOfDate(date));
+  const times = data.weeks.length
+    ? [Date.parse(data.weeks[0].first + 'T00:00:00Z') / 1000, Date.parse(data.weeks[data.weeks.length - 1].last + 'T00:00:00Z') / 1000 + 86399]
+    : data.messages.filter((m) => m.time !== null).map((m) => m.time);
+  if (!times.length) return [];
+  const from = bucket(dateIn(Math.min(...times), timeZone));
+  const to = bucket(dateIn(Math.max(...times), timeZone));
+  const bars = [];
+  for (let b = from; ; b = bucket(new Date(Date.parse(b.last + 'T00:00:00Z') + 86400000).toISOString().slice(0, 10))) {
+    bars.push({ ...b, spam: 0, whitelisted: 0, other: 0 });
+    if (b.key === to.key) break;
+  }
+  for (const m of data.messages) {
+    if (m.time === null) continue;
+    const bar = bars.find((b) => b.key === bucket(dateIn(m.time, timeZone)).key);
+    if (bar) bar[m.kind]++;  // a time outside the week folders is in no bar
+  }
+  const shifted = timeZone !== 'UTC';
+  return bars.map((b, k) => {
+    const days = (Date.parse(b.last) - Date.parse(b.first)) / 86400000 + 1;
+    const partial = (shifted && (k === 0 || k === bars.length - 1)) || (!byDay && days < 7);
+    return spanText(b.first, b.last) + (partial ? ' (partial ' + (byDay ? 'day' : 'week') + ')' : '') + ': ' +
+      b.spam + ' spam, ' + b.whitelisted + ' whitelisted, ' + b.other + ' other';
+  });
 }
