@@ -133,8 +133,11 @@ TEST_F(Walk, SearchTellsEachRowAsItIs) {
             EXPECT_EQ(row[kCopy], c.copy) << shown();
             EXPECT_EQ(row[kReading], c.reading) << shown();
         }
-        if (c.notice != nullptr) EXPECT_TRUE(has(console.errText, c.notice)) << shown();
-        else EXPECT_FALSE(has(console.errText, "notice")) << shown();
+        if (c.notice != nullptr) {
+            EXPECT_TRUE(has(console.errText, c.notice)) << shown();
+        } else {
+            EXPECT_FALSE(has(console.errText, "notice")) << shown();
+        }
         // A copy that exists is never said to be missing.
         for (const std::string& path : fs.paths()) {
             if (path.size() < 4 || path.compare(path.size() - 4, 4, ".txt") != 0 || !has(path, "\\200315\\")) continue;
