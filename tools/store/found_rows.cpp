@@ -21,7 +21,8 @@ void noteSettings(Run& run) {
 
 }  // namespace
 
-bool FoundRows::row(const MessageRow& row, std::string_view, const ParsedLogLine&, const CopyFile* copy) {
+bool FoundRows::row(const MessageRow& row, std::string_view line, const ParsedLogLine& parsed,
+                    const CopyFile* copy) {
     if (!wanted()) return false;
     if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
         ++notSearched;
@@ -29,7 +30,13 @@ bool FoundRows::row(const MessageRow& row, std::string_view, const ParsedLogLine
     }
     if (!filterTakesRow(run_.options.filter, row)) return true;
     ++matched;
+    line_ = line;
+    parsed_ = &parsed;
     return found(row, copy);
+}
+
+CopyDue FoundRows::copyDueOfRow(const MessageRow& row) const {
+    return copyDue(run_.settings.record, row.isSpam, row.isWhitelisted, resultKindOf(line_, *parsed_));
 }
 
 bool startFinding(Run& run, std::vector<WeekFolder>* weeks) {
