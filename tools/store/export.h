@@ -58,8 +58,6 @@ public:
     // as failed, not read.
     Result exportCopy(const std::string& copyPath, uint64_t listedSize, const std::string& shown,
                       const StoreStamp& stamp, const WeekName& week);
-    // False once writing the mbox failed: nothing more can be exported.
-    bool usable() const { return usable_; }
     // Ends the export: the mbox closed and given its name. False (reason written) when
     // that failed; the messages then say where the partial file is, and nothing is in
     // the mbox's file: exported counts what the mbox would have held.
