@@ -8,13 +8,24 @@
 #include "recording/quarantine.h"
 #include "store/export.h"
 #include "store/found_rows.h"
+#include "store/live_copy.h"
 #include "store/run.h"
 #include "store/search.h"
+#include "store/stamp.h"
 #include "store/tree.h"
 
 namespace brindlow {
 namespace store {
 namespace {
+
+// The plug-in writes a message's log line first and its copy after it: a line of the last
+// few seconds (or later than the clock) whose copy is not there yet may get it any moment.
+bool copyMayStillCome(const MessageRow& row, int64_t now) {
+    const int64_t year = row.week.year - row.week.year % 100 + row.stamp.year2;
+    const int64_t second = daysFromCivil(year, row.stamp.month, row.stamp.day) * 86400 + row.stamp.hour * 3600 +
+                           row.stamp.minute * 60 + row.stamp.second;
+    return second >= now - kCopySettleSeconds;
+}
 
 class Exported final : public FoundRows {
 public:
@@ -27,6 +38,7 @@ public:
 
     uint64_t noCopy = 0;   // rows whose copy the settings do not call for, or may not
     uint64_t missing = 0;  // rows whose copy the settings call for, and the folder lacks
+    uint64_t coming = 0;   // the same, logged so lately that the copy may still come
 
     // Prints the rows held for the mbox; those listed as exported become FAIL when the
     // mbox did not get its name.
@@ -44,12 +56,20 @@ public:
 private:
     bool found(const MessageRow& row, const CopyFile* copy) override {
         if (copy == nullptr) {
-            if (copyDueOfRow(row) == CopyDue::yes) {
+            const std::string stamp = formatStamp(row.stamp);
+            const std::string place = shownPath(row.directory + "\\" + row.logName) + " line " +
+                                      std::to_string(row.line) + ": stamp " + stamp;
+            const bool due = copyDueOfRow(row) == CopyDue::yes;
+            if (due && copyMayStillCome(row, run_.env.machine.now())) {
+                ++coming;
+                run_.error("notice: " + place + " was logged just now and its copy " + stamp +
+                           kQuarantineSuffix + " is not there yet: the plug-in is writing it; not exported (run the "
+                           "export again)");
+                list(row, "busy", false);
+            } else if (due) {
                 ++missing;
-                const std::string stamp = formatStamp(row.stamp);
-                run_.error(shownPath(row.directory + "\\" + row.logName) + " line " + std::to_string(row.line) +
-                           ": stamp " + stamp + ": the settings quarantine this kind of message, but there is no copy " +
-                           stamp + kQuarantineSuffix + " (see verify); not exported");
+                run_.error(place + ": the settings quarantine this kind of message, but there is no copy " + stamp +
+                           kQuarantineSuffix + " (see verify); not exported");
                 list(row, "MISS", false);
             } else {
                 ++noCopy;
@@ -123,13 +143,14 @@ int runExport(Run& run) {
                    " that the settings call for " + (rows.missing == 1 ? "is" : "are") + " missing (MISS: see verify)";
     if (exporter.empty > 0)
         summary += "; " + counted(exporter.empty, "copy is", "copies are") + " empty (EMPTY: see verify)";
-    if (exporter.beingWritten > 0)
-        summary += "; " + std::to_string(exporter.beingWritten) +
+    const uint64_t busy = exporter.beingWritten + rows.coming;
+    if (busy > 0)
+        summary += "; " + std::to_string(busy) +
                    " being written by the plug-in (busy) were left out: run the export again";
     run.print(summary + "\n");
     // Copies the settings call for that are not in the target: nothing done is 1, not 3.
     const bool lostCopies = exporter.failed > 0 || rows.missing > 0 || exporter.empty > 0 || !named;
-    partial = partial || lostCopies || exporter.beingWritten > 0;
+    partial = partial || lostCopies || busy > 0;
     if (walk.stopped) {
         run.interrupted("every copy listed as exported is complete; nothing is left half-written");
         return tools::kExitInterrupted;

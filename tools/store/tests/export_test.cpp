@@ -79,10 +79,14 @@ struct Case {
     std::string error;                         // a part of what is said on stderr
 };
 
+// A minute after the fixture's clock, which stands in the second of the stamps below.
+constexpr int64_t kAMinuteLater = 1050416701 + 60;
+
 class Export : public test::StoreFixture {
 protected:
     void build(const Case& c) {
         fs = tools::MemoryFileSystem();
+        machine.clock = kAMinuteLater;  // every line is older than a copy takes to come
         useSettings(kSpamCopies);
         fs.addDirectory("C:\\out");
         int n = 0;
@@ -231,6 +235,42 @@ TEST_F(Export, CountsAndExitCodesTellWhatTheTargetHolds) {
         EXPECT_EQ(below("C:\\out"), c.written) << shown();
         if (!c.error.empty()) EXPECT_TRUE(has(console.errText, c.error)) << shown();
         else EXPECT_EQ(console.errText, "") << shown();
+    }
+}
+
+// The plug-in writes a line first and its copy after it: a line of the last two seconds
+// without its copy is being written (busy, 3), not missing; a minute on, it is missing.
+TEST_F(Export, ALineJustLoggedIsNotMissingItsCopyYet) {
+    useSettings(kSpamCopies);
+    addMessage("200315", kA, Message{" Offer", " <a@x>", " b", ""}, std::string("a\r\n"));
+    addMessage("200315", kB, Message{" Offer", " <a@x>", " b", ""});
+    const struct {
+        int64_t clock;
+        int exitCode;
+        const char* row;
+        const char* summary;
+        const char* error;
+    } cases[] = {
+        {1050416701, tools::kExitPartial, "busy",
+         "exported 1 of 2 matching messages to C:\\e0; 1 being written by the plug-in (busy) were left out: run the "
+         "export again",
+         "notice: 200315\\spamlog.log line 2: stamp 030415-14250101 was logged just now and its copy "
+         "030415-14250101.txt is not there yet"},
+        {1050416701 + 2, tools::kExitPartial, "busy", nullptr, "was logged just now"},
+        {1050416701 + 3, tools::kExitPartial, "MISS",
+         "exported 1 of 2 matching messages to C:\\e2; 1 copy that the settings call for is missing (MISS: see "
+         "verify)",
+         "the settings quarantine this kind of message, but there is no copy 030415-14250101.txt"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        machine.clock = c.clock;
+        const std::string out = "C:\\e" + std::to_string(n++);
+        EXPECT_EQ(run({"export", root, "--eml", out}), c.exitCode) << shown();
+        EXPECT_EQ(copyColumns(console.outText)[kB], c.row) << shown();
+        if (c.summary != nullptr) EXPECT_EQ(lastLine(console.outText), c.summary) << shown();
+        EXPECT_TRUE(has(console.errText, c.error)) << shown();
     }
 }
 

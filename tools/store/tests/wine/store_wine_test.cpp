@@ -392,10 +392,17 @@ TEST_F(Store, ExportEmlTakesNoNameThatIsTaken) {
 }
 
 // A copy the settings call for that is gone, and one cut to nothing: neither becomes an
-// .eml, each is named in its row and the summary, and the run is partly done (3).
+// .eml, each is named in its row and the summary, and the run is partly done (3). The
+// export waits until the clock has left the lines' seconds behind by more than a copy
+// takes to come (a line younger than that whose copy is missing is being written).
 TEST_F(Store, ExportNamesMissingAndEmptyCopies) {
     std::string dir = makeConfig("damaged", kFlat);
     const std::string period = record(dir);
+    const std::time_t recorded = std::time(nullptr);
+    for (int waited = 0; std::time(nullptr) <= recorded + 2; waited += 50) {
+        ASSERT_LT(waited, 10000) << "the clock does not move";
+        Sleep(50);
+    }
     std::vector<std::string> copies;
     for (const std::string& name : wintest::listTree(dir + period))
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) copies.push_back(name);
