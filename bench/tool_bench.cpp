@@ -377,7 +377,8 @@ struct Variant {
 
 struct Case {
     std::string name;      // "replay mbox"
-    bool ratio = true;     // false: the large size is only reported (export --eml)
+    bool ratio = true;     // false: l / s is only shown, the growth judged against the
+                           // baseline's (export --eml, whose growth is Wine's)
     std::string note;      // for the table
     int roundsFactor = 1;  // short cases run this many times the rounds, for steadier medians
     std::vector<Variant> variants;
@@ -440,6 +441,19 @@ std::vector<double> perMessage(Case& c, bool baseline, Size size) {
     for (size_t r = 0; r < v->seconds.size(); ++r)
         out.push_back((v->seconds[r] - tiny->seconds[r]) / static_cast<double>(v->count - tiny->count));
     return out;
+}
+
+// The tool's growth from small to large over its baseline's, paired round by round: 1.00
+// when the tool costs more per message at the large size only as the baseline does.
+double growthOverBaseline(Case& c) {
+    const std::vector<double> ts = perMessage(c, false, Size::small), tl = perMessage(c, false, Size::large);
+    const std::vector<double> bs = perMessage(c, true, Size::small), bl = perMessage(c, true, Size::large);
+    std::vector<double> growth, baseGrowth;
+    for (size_t r = 0; r < ts.size() && r < tl.size() && r < bs.size() && r < bl.size(); ++r) {
+        growth.push_back(tl[r] / ts[r]);
+        baseGrowth.push_back(bl[r] / bs[r]);
+    }
+    return pairedRatio(growth, baseGrowth);
 }
 
 std::vector<double> wholeRunPerMessage(Variant& v) {
@@ -638,7 +652,7 @@ private:
         } else if (!eml) {
             c.note = "baseline: every copy read and appended to one new file";
         } else {
-            c.note = "baseline: every copy read and written to a new file of one folder";
+            c.note = "baseline: every copy read and written to a new file of one folder; target: vs base at most 1.30";
         }
         cases_.push_back(std::move(c));
     }
@@ -692,15 +706,17 @@ void Bench::report() {
         std::fprintf(tsv,
                      "case\tprogram\tn_small\tn_large\tus_small\tus_large\tlarge_over_small\tx_base_small\t"
                      "x_base_large\tus_whole_run_small\tus_whole_run_large\tstartup_ms\tpeak_tiny\tpeak_small\t"
-                     "peak_large\tbytes_per_entry\n");
+                     "peak_large\tbytes_per_entry\tgrowth_over_baseline\n");
     }
     std::printf("\nThe tools as the tree grows (medians of %d rounds, verify and search %d; us per message\n"
                 "with the one-message run's time taken off; l / s: large over small, in brackets where\n"
-                "Wine's own growth is shown rather than judged; x base: over the baseline of the same\n"
-                "round; MiB: peak working set; B/entry: its growth from small to large per message)\n\n",
+                "Wine's own growth is shown rather than judged; vs base: the tool's l / s over its\n"
+                "baseline's, round by round (export --eml is judged by it); x base: over the baseline of\n"
+                "the same round; MiB: peak working set; B/entry: its growth from small to large per message)\n\n",
                 o_.rounds, 3 * o_.rounds);
-    std::printf("%-22s %-8s %7s %7s %9s %9s %7s %7s %7s %8s %8s %8s %9s\n", "case", "program", "small", "large",
-                "us small", "us large", "l / s", "x base", "x base", "MiB tiny", "MiB sml", "MiB lrg", "B/entry");
+    std::printf("%-22s %-8s %7s %7s %9s %9s %7s %7s %7s %7s %8s %8s %8s %9s\n", "case", "program", "small",
+                "large", "us small", "us large", "l / s", "vs base", "x base", "x base", "MiB tiny", "MiB sml",
+                "MiB lrg", "B/entry");
     for (Case* c : done_) {
         for (bool baseline : {false, true}) {
             Variant* tiny = find(*c, baseline, Size::tiny);
@@ -710,28 +726,30 @@ void Bench::report() {
             const std::vector<double> pl = perMessage(*c, baseline, Size::large);
             const double usSmall = median(ps) * 1e6, usLarge = median(pl) * 1e6;
             const double growth = pairedRatio(pl, ps);
-            double xSmall = NAN, xLarge = NAN;
+            double xSmall = NAN, xLarge = NAN, overBase = NAN;
             if (!baseline) {
+                overBase = growthOverBaseline(*c);
                 xSmall = pairedRatio(ps, perMessage(*c, true, Size::small));
                 xLarge = pairedRatio(pl, perMessage(*c, true, Size::large));
             }
             const double peakTiny = median(tiny->peaks), peakSmall = median(small->peaks),
                          peakLarge = median(large->peaks);
             const double perEntry = (peakLarge - peakSmall) / static_cast<double>(large->count - small->count);
-            std::printf("%-22s %-8s %7llu %7llu %9.1f %9.1f %7s %7s %7s %8.1f %8.1f %8.1f %9.0f\n",
+            std::printf("%-22s %-8s %7llu %7llu %9.1f %9.1f %7s %7s %7s %7s %8.1f %8.1f %8.1f %9.0f\n",
                         baseline ? "" : c->name.c_str(), baseline ? "baseline" : "tool",
                         static_cast<unsigned long long>(small->count), static_cast<unsigned long long>(large->count),
-                        usSmall, usLarge, ratioText(growth, c->ratio).c_str(), ratioText(xSmall).c_str(),
+                        usSmall, usLarge, ratioText(growth, c->ratio).c_str(), ratioText(overBase).c_str(),
+                        ratioText(xSmall).c_str(),
                         ratioText(xLarge).c_str(), mib(peakTiny), mib(peakSmall),
                         mib(peakLarge), perEntry);
             if (tsv != nullptr) {
                 std::fprintf(tsv,
-                             "%s\t%s\t%llu\t%llu\t%.2f\t%.2f\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.1f\t%.0f\t%.0f\t%.0f\t%.1f\n",
+                             "%s\t%s\t%llu\t%llu\t%.2f\t%.2f\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.1f\t%.0f\t%.0f\t%.0f\t%.1f\t%.3f\n",
                              c->name.c_str(), baseline ? "baseline" : "tool",
                              static_cast<unsigned long long>(small->count),
                              static_cast<unsigned long long>(large->count), usSmall, usLarge, growth, xSmall, xLarge,
                              median(wholeRunPerMessage(*small)) * 1e6, median(wholeRunPerMessage(*large)) * 1e6,
-                             median(tiny->seconds) * 1e3, peakTiny, peakSmall, peakLarge, perEntry);
+                             median(tiny->seconds) * 1e3, peakTiny, peakSmall, peakLarge, perEntry, overBase);
             }
         }
         if (!c->note.empty()) std::printf("%-22s %s\n", "", c->note.c_str());

@@ -29,6 +29,8 @@ std::string numbered(const std::string& base, int n) { return n == 1 ? base : ba
 
 constexpr int kMostNames = 99;  // <stamp>.eml, <stamp>-2.eml ... <stamp>-99.eml
 
+constexpr char kEmptyCopy[] = " is an empty copy (see verify); not exported";
+
 }  // namespace
 
 bool insideTree(Run& run, const FolderIds& ids, const std::string& path) {
@@ -186,6 +188,11 @@ Exporter::Result Exporter::exportEml(LiveCopy& copy, const std::string& shown, c
         dropPartial(run_, file, "notice: " + shown + " changed while it was read: the plug-in is writing it; not exported (run the export again)", "file");
         return Result::beingWritten;
     }
+    if (bytes == 0) {
+        ++empty;
+        dropPartial(run_, file, shown + kEmptyCopy, "file");
+        return Result::empty;
+    }
     s = file.close();
     if (!s.ok()) {
         ++failed;
@@ -193,17 +200,20 @@ Exporter::Result Exporter::exportEml(LiveCopy& copy, const std::string& shown, c
                     "file");
         return Result::failed;
     }
-    // The final name is the first free one, whatever the partial's was.
+    // The final name is the first free one, whatever the partial's was. The rename
+    // refuses a name that is taken, so an existing file is never overwritten, and a name
+    // is looked at only when the rename failed: under Wine each look at a name that is
+    // not there reads the whole folder.
     for (int n = 1; n <= kMostNames; ++n) {
         const std::string final = tools::joinPath(target, numbered(base, n) + ".eml");
-        tools::FileInfo there;
-        if (fs.info(final, &there).ok()) continue;  // an existing file is never overwritten
         s = file.commit(final);
         if (s.ok()) {
             ++exported;
             return Result::exported;
         }
-        break;
+        tools::FileInfo there;
+        if (!fs.info(final, &there).ok()) break;
+        s = tools::Status();  // taken: the next name
     }
     ++failed;
     run_.error(shown + " was written whole to " + file.path() + ", which cannot be given its name " + base +
@@ -213,14 +223,21 @@ Exporter::Result Exporter::exportEml(LiveCopy& copy, const std::string& shown, c
 
 Exporter::Result Exporter::exportMbox(LiveCopy& copy, const std::string& shown, const StoreStamp& stamp,
                                       const WeekName& week) {
+    // The first chunk is read before the message is begun, so that an empty copy leaves
+    // nothing in the mbox.
+    size_t got = 0;
+    tools::Status s = copy.file().read(chunk_.data(), chunk_.size(), &got);
+    if (s.ok() && got == 0 && copy.unchanged(0)) {
+        ++empty;
+        run_.error(shown + kEmptyCopy);
+        return Result::empty;
+    }
     BufferedWriter& out = *mboxWriter_;
     MboxMessage message(stamp, week, out);
     ++messages_;
     uint64_t bytes = 0;
     Result result = Result::exported;
-    for (;;) {
-        size_t got = 0;
-        const tools::Status s = copy.file().read(chunk_.data(), chunk_.size(), &got);
+    for (;; s = copy.file().read(chunk_.data(), chunk_.size(), &got)) {
         if (!s.ok()) {
             message.finish();
             ++failed;
@@ -267,6 +284,7 @@ bool Exporter::finish() {
     }
     s = mboxFile_->commit();
     if (!s.ok()) {
+        leftPartial_ = true;
         run_.error("the mbox is complete in " + mboxFile_->path() + " but cannot be named " + target + ": " +
                    tools::describe(s, tools::Detail::cause));
         return false;

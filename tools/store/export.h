@@ -44,8 +44,9 @@ std::string partialFate(tools::PartialFile& file, const char* what);
 class Exporter {
 public:
     // beingWritten: the plug-in is still writing the copy (live_copy.h); nothing of it
-    // is in the target, and a later export gets it.
-    enum class Result { exported, failed, beingWritten, stopped };
+    // is in the target, and a later export gets it. empty: the copy has no bytes (verify
+    // calls it damage); nothing of it is in the target either.
+    enum class Result { exported, failed, beingWritten, empty, stopped };
 
     explicit Exporter(Run& run) : run_(run) {}
 
@@ -53,16 +54,19 @@ public:
     // written, nothing made) when it is refused.
     bool open();
     // One copy: copyPath to read, listedSize its size in the folder's listing, shown
-    // its place for messages.
+    // its place for messages. Once the mbox cannot be written, a copy is only counted
+    // as failed, not read.
     Result exportCopy(const std::string& copyPath, uint64_t listedSize, const std::string& shown,
                       const StoreStamp& stamp, const WeekName& week);
-    // False once writing the mbox failed: nothing more can be exported.
-    bool usable() const { return usable_; }
     // Ends the export: the mbox closed and given its name. False (reason written) when
-    // that failed; the messages then say where the partial file is.
+    // that failed; the messages then say where the partial file is, and nothing is in
+    // the mbox's file: exported counts what the mbox would have held.
     bool finish();
+    // After a failed finish(): the mbox is whole but under its partial name.
+    bool mboxLeftPartial() const { return leftPartial_; }
 
-    uint64_t exported = 0, failed = 0, beingWritten = 0;
+    // exported: .eml files given their names, or messages whole in the mbox.
+    uint64_t exported = 0, failed = 0, beingWritten = 0, empty = 0;
     std::string target;  // the mbox file or the .eml folder, absolute
 
 private:
@@ -72,6 +76,7 @@ private:
     Run& run_;
     bool mbox_ = false;
     bool usable_ = true;
+    bool leftPartial_ = false;
     uint64_t messages_ = 0;  // messages begun in the mbox
     std::unique_ptr<tools::PartialFile> mboxFile_;
     std::unique_ptr<BufferedWriter> mboxWriter_;

@@ -1,13 +1,18 @@
 // brindlow-store export: the copies of the rows the filter takes (found_rows.h) written
 // into one mbox or as .eml files (export.h), each message listed with what became of its
-// copy as it is exported.
+// copy: as it is exported for .eml files, once the mbox has its name for an mbox (until
+// then no message in it is exported).
 #include <string>
 #include <vector>
 
+#include "recording/quarantine.h"
 #include "store/export.h"
 #include "store/found_rows.h"
+#include "store/live_copy.h"
 #include "store/run.h"
 #include "store/search.h"
+#include "store/stamp.h"
+#include "store/tree.h"
 
 namespace brindlow {
 namespace store {
@@ -15,34 +20,85 @@ namespace {
 
 class Exported final : public FoundRows {
 public:
-    Exported(Run& run, Exporter& exporter) : FoundRows(run), exporter_(exporter) {}
+    Exported(Run& run, Exporter& exporter, bool holdRows)
+        : FoundRows(run), exporter_(exporter), hold_(holdRows) {
+        const std::string header = tableHeader();
+        copyColumn_ = header.find("COPY");
+        copyWidth_ = header.find("FROM") - copyColumn_;
+    }
 
-    uint64_t noCopy = 0;
+    uint64_t noCopy = 0;   // rows whose copy the settings do not call for, or may not
+    uint64_t missing = 0;  // rows whose copy the settings call for, and the folder lacks
+    uint64_t coming = 0;   // the same, logged so lately that the copy may still come
+
+    // Prints the rows held for the mbox; those listed as exported become FAIL when the
+    // mbox did not get its name.
+    void printHeld(bool mboxNamed) {
+        if (!mboxNamed) {
+            std::string fail = "FAIL";
+            fail.resize(copyWidth_, ' ');
+            for (size_t at : exportedAt_) held_.replace(at + copyColumn_, copyWidth_, fail);
+        }
+        run_.print(held_);
+        held_.clear();
+        exportedAt_.clear();
+    }
 
 private:
-    bool wanted() const override { return exporter_.usable(); }
-
     bool found(const MessageRow& row, const CopyFile* copy) override {
-        text_.clear();
         if (copy == nullptr) {
-            ++noCopy;
-            appendTableRow(text_, row, "no");
-            run_.print(text_);
+            const std::string stamp = formatStamp(row.stamp);
+            const std::string place = shownPath(row.directory + "\\" + row.logName) + " line " +
+                                      std::to_string(row.line) + ": stamp " + stamp;
+            const bool due = copyDueOfRow(row) == CopyDue::yes;
+            // The plug-in writes a message's line first and its copy after it: a line of
+            // the last few seconds may get its copy any moment (the walk's judgement).
+            if (due && row.copyNotYetWritten) {
+                ++coming;
+                run_.error("notice: " + place + " was logged just now and its copy " + stamp +
+                           kQuarantineSuffix + " is not there yet: the plug-in is writing it; not exported (run the "
+                           "export again)");
+                list(row, "busy", false);
+            } else if (due) {
+                ++missing;
+                run_.error(place + ": the settings quarantine this kind of message, but there is no copy " + stamp +
+                           kQuarantineSuffix + " (see verify); not exported");
+                list(row, "MISS", false);
+            } else {
+                ++noCopy;
+                list(row, "no", false);
+            }
             return true;
         }
         const Exporter::Result result =
             exporter_.exportCopy(copy->path, copy->size, copy->shown, copy->stamp, row.week);
-        if (result == Exporter::Result::stopped) return false;  // Ctrl-C mid-copy
-        appendTableRow(text_, row,
-                       result == Exporter::Result::exported       ? "yes"
-                       : result == Exporter::Result::beingWritten ? "busy"
-                                                                  : "FAIL");
-        run_.print(text_);
+        switch (result) {
+        case Exporter::Result::stopped: return false;  // Ctrl-C mid-copy
+        case Exporter::Result::exported: list(row, "yes", true); break;
+        case Exporter::Result::beingWritten: list(row, "busy", false); break;
+        case Exporter::Result::empty: list(row, "EMPTY", false); break;
+        case Exporter::Result::failed: list(row, "FAIL", false); break;
+        }
         return true;
     }
 
+    void list(const MessageRow& row, const char* copy, bool exported) {
+        if (!hold_) {
+            text_.clear();
+            appendTableRow(text_, row, copy);
+            run_.print(text_);
+            return;
+        }
+        if (exported) exportedAt_.push_back(held_.size());
+        appendTableRow(held_, row, copy);
+    }
+
     Exporter& exporter_;
+    const bool hold_;
+    size_t copyColumn_ = 0, copyWidth_ = 0;  // the COPY column's place in a row
     std::string text_;
+    std::string held_;                 // an mbox's rows, until its fate is known
+    std::vector<size_t> exportedAt_;   // where each row listed as exported begins in held_
 };
 
 }  // namespace
@@ -54,25 +110,46 @@ int runExport(Run& run) {
     if (!exporter.open()) return tools::kExitProblems;
     run.print(tableHeader());
 
-    Exported rows(run, exporter);
+    const bool mbox = !run.options.mbox.empty();
+    Exported rows(run, exporter, mbox);
     const FindWalk walk = walkFound(run, weeks, rows);
     bool partial = sayNotFound(run, walk, rows);
     const bool named = exporter.finish();
-    std::string summary = "exported " + std::to_string(exporter.exported) + " of " +
+    if (mbox) {
+        rows.printHeld(named);
+        run.flush();
+    }
+    // An mbox without its name holds nothing that was exported.
+    const uint64_t exported = named ? exporter.exported : 0;
+    std::string summary = "exported " + std::to_string(exported) + " of " +
                           counted(rows.matched, "matching message", "matching messages") + " to " + exporter.target;
     if (rows.noCopy > 0) summary += " (" + std::to_string(rows.noCopy) + " have no quarantine copy)";
-    if (exporter.failed > 0) summary += "; " + std::to_string(exporter.failed) + " could not be exported";
-    if (exporter.beingWritten > 0)
-        summary += "; " + std::to_string(exporter.beingWritten) +
+    if (named && exporter.failed > 0) summary += "; " + std::to_string(exporter.failed) + " could not be exported";
+    if (!named) {
+        const uint64_t lost = exporter.exported + exporter.failed;
+        summary += exporter.mboxLeftPartial() ? "; the mbox was not given its name, so nothing was exported"
+                                              : "; the mbox was not completed, so nothing was exported";
+        summary += " (" + counted(lost, "copy", "copies") + " listed as FAIL)";
+    }
+    if (rows.missing > 0)
+        summary += "; " + counted(rows.missing, "copy", "copies") +
+                   " that the settings call for " + (rows.missing == 1 ? "is" : "are") + " missing (MISS: see verify)";
+    if (exporter.empty > 0)
+        summary += "; " + counted(exporter.empty, "copy is", "copies are") + " empty (EMPTY: see verify)";
+    const uint64_t busy = exporter.beingWritten + rows.coming;
+    if (busy > 0)
+        summary += "; " + std::to_string(busy) +
                    " being written by the plug-in (busy) were left out: run the export again";
-    if (!named) summary += "; the mbox was not completed";
     run.print(summary + "\n");
-    partial = partial || exporter.failed > 0 || exporter.beingWritten > 0 || !named;
+    // Copies the settings call for that are not in the target: nothing done is 1, not 3.
+    const bool lostCopies = exporter.failed > 0 || rows.missing > 0 || exporter.empty > 0 || !named;
+    partial = partial || lostCopies || busy > 0;
     if (walk.stopped) {
         run.interrupted("every copy listed as exported is complete; nothing is left half-written");
         return tools::kExitInterrupted;
     }
-    return partial ? tools::kExitPartial : tools::kExitOk;
+    if (!partial) return tools::kExitOk;
+    return lostCopies && exported == 0 ? tools::kExitProblems : tools::kExitPartial;
 }
 
 }  // namespace store

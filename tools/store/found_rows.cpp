@@ -21,7 +21,8 @@ void noteSettings(Run& run) {
 
 }  // namespace
 
-bool FoundRows::row(const MessageRow& row, std::string_view, const ParsedLogLine&, const CopyFile* copy) {
+bool FoundRows::row(const MessageRow& row, std::string_view line, const ParsedLogLine& parsed,
+                    const CopyFile* copy) {
     if (!wanted()) return false;
     if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
         ++notSearched;
@@ -29,6 +30,8 @@ bool FoundRows::row(const MessageRow& row, std::string_view, const ParsedLogLine
     }
     if (!filterTakesRow(run_.options.filter, row)) return true;
     ++matched;
+    line_ = line;
+    parsed_ = &parsed;
     if (row.sharedStamp > 1) ++shared;
     if (row.copyNotYetWritten) ++notYetWritten;
     return found(row, copy);
@@ -43,7 +46,15 @@ bool FoundRows::copyWithoutLine(const MessageRow& row, const CopyFile& copy, boo
     if (!filterTakesRow(run_.options.filter, row)) return true;
     ++matched;
     ++withoutLine;
+    line_ = std::string_view();
+    parsed_ = nullptr;
     return found(row, &copy);
+}
+
+CopyDue FoundRows::copyDueOfRow(const MessageRow& row) const {
+    // A copy without a line is its own row: it is there, due or not.
+    if (parsed_ == nullptr) return CopyDue::cannotTell;
+    return copyDue(run_.settings.record, row.isSpam, row.isWhitelisted, resultKindOf(line_, *parsed_));
 }
 
 bool startFinding(Run& run, std::vector<WeekFolder>* weeks) {

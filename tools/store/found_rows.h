@@ -10,6 +10,7 @@
 
 #include "store/run.h"
 #include "store/search.h"
+#include "store/tree.h"
 #include "store/walk.h"
 
 namespace brindlow {
@@ -31,14 +32,20 @@ public:
     bool copyWithoutLine(const MessageRow& row, const CopyFile& copy, bool logsUnread) final;
 
 protected:
-    // Whether rows are still wanted at all, asked before each (export: while its mbox
-    // can be written); false ends the walk.
+    // Whether rows are still wanted at all, asked before each; false ends the walk.
     virtual bool wanted() const { return true; }
     // A row the filter takes, with its copy (null when the folder has none); false ends
     // the walk.
     virtual bool found(const MessageRow& row, const CopyFile* copy) = 0;
+    // Whether the settings call for a copy of the row in hand (as verify judges it), for
+    // a found() whose row has none. REQUIRES: called from found().
+    CopyDue copyDueOfRow(const MessageRow& row) const;
 
     Run& run_;
+
+private:
+    std::string_view line_;                  // the row in hand's line, during found()
+    const ParsedLogLine* parsed_ = nullptr;  // and its reading
 };
 
 // The folder resolved, its settings loaded (each line the plug-in would warn about

@@ -163,12 +163,13 @@ TEST_F(Commands, ExportNamesWhatItCouldNotDo) {
     EXPECT_EQ(readMbox(fs.contents("C:\\all.mbox")).size(), 9u);
 }
 
-// An mbox that cannot be written whole is never left under its name.
+// An mbox that cannot be written whole is never left under its name, and
+// nothing was exported (1).
 TEST_F(Commands, ExportThatCannotWriteLeavesNoHalfFile) {
     demoTree();
     fs.addDirectory("C:\\out");
     fs.failOn("write", "C:\\out\\spam.mbox.partial", 112);  // the disk is full
-    EXPECT_EQ(run({"export", root, "--spam", "--mbox", "C:\\out\\spam.mbox"}), tools::kExitPartial) << shown();
+    EXPECT_EQ(run({"export", root, "--spam", "--mbox", "C:\\out\\spam.mbox"}), tools::kExitProblems) << shown();
     EXPECT_TRUE(has(console.errText, "cannot write C:\\out\\spam.mbox.partial")) << shown();
     EXPECT_TRUE(has(console.errText, "the partial file was removed")) << shown();
     EXPECT_FALSE(fs.exists("C:\\out\\spam.mbox"));

@@ -21,6 +21,7 @@
 
 #include "common/win/text.h"
 #include "standin/standin.h"
+#include "store/live_copy.h"
 #include "support/win/test_files.h"
 
 namespace {
@@ -358,6 +359,80 @@ TEST_F(Store, ExportWritesTheMatchingCopiesAsEmlAndMbox) {
     EXPECT_EQ(inside.exitCode, 1u) << show(inside);
     EXPECT_TRUE(has(inside.err, "lies inside the configuration folder")) << show(inside);
     EXPECT_EQ(snapshot(dir), before) << "export changed the tree";
+}
+
+// The names an .eml may not take on the real file system: a file, a partial file left by
+// a run cut short, a folder, and a file held open without sharing. Each is refused by
+// the create or the rename itself and kept as it was; the copy takes the next name.
+TEST_F(Store, ExportEmlTakesNoNameThatIsTaken) {
+    std::string dir = makeConfig("taken", kFlat);
+    const std::string period = record(dir);
+    std::vector<std::string> stems;
+    for (const std::string& name : wintest::listTree(dir + period))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+            stems.push_back(name.substr(0, name.size() - 4));
+    ASSERT_EQ(stems.size(), 3u);
+    const std::string out = folder + "taken-eml\\";
+    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+    ASSERT_TRUE(wintest::writeFile(out + stems[0] + ".eml", "taken"));
+    ASSERT_TRUE(wintest::writeFile(out + stems[0] + ".eml.partial", "left over"));
+    ASSERT_TRUE(CreateDirectoryA((out + stems[0] + "-2.eml").c_str(), nullptr));
+    ASSERT_TRUE(wintest::writeFile(out + stems[1] + ".eml", "held"));
+    HANDLE held = CreateFileW(widen(out + stems[1] + ".eml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ToolRun r = store({"export", dir, "--spam", "--eml", out});
+    CloseHandle(held);
+    ASSERT_EQ(r.exitCode, 0u) << show(r);
+    EXPECT_TRUE(has(r.out, "exported 3 of 3 matching messages")) << show(r);
+    const std::vector<std::string> spamCopies = {sent[0], sent[1], sent[3]};
+    std::string bytes;
+    ASSERT_TRUE(wintest::readFile(out + stems[0] + "-3.eml", &bytes)) << show(r);
+    EXPECT_EQ(bytes, spamCopies[0]);
+    ASSERT_TRUE(wintest::readFile(out + stems[1] + "-2.eml", &bytes)) << show(r);
+    EXPECT_EQ(bytes, spamCopies[1]);
+    ASSERT_TRUE(wintest::readFile(out + stems[2] + ".eml", &bytes)) << show(r);
+    EXPECT_EQ(bytes, spamCopies[2]);
+    ASSERT_TRUE(wintest::readFile(out + stems[0] + ".eml", &bytes));
+    EXPECT_EQ(bytes, "taken");
+    ASSERT_TRUE(wintest::readFile(out + stems[0] + ".eml.partial", &bytes));
+    EXPECT_EQ(bytes, "left over");
+    EXPECT_TRUE(wintest::directoryExists(out + stems[0] + "-2.eml"));
+    ASSERT_TRUE(wintest::readFile(out + stems[1] + ".eml", &bytes));
+    EXPECT_EQ(bytes, "held");
+    EXPECT_EQ(wintest::listTree(out).size(), 7u) << "nothing more than the three copies was left";
+}
+
+// A copy the settings call for that is gone, and one cut to nothing: neither becomes an
+// .eml, each is named in its row and the summary, and the run is partly done (3). The
+// export waits until the clock has left the lines' seconds behind by more than a copy
+// takes to come (a line younger than that whose copy is missing is being written).
+TEST_F(Store, ExportNamesMissingAndEmptyCopies) {
+    std::string dir = makeConfig("damaged", kFlat);
+    const std::string period = record(dir);
+    const std::time_t recorded = std::time(nullptr);
+    for (int waited = 0; std::time(nullptr) <= recorded + brindlow::store::kLineInHandSeconds; waited += 50) {
+        ASSERT_LT(waited, 20000) << "the clock does not move";
+        Sleep(50);
+    }
+    std::vector<std::string> copies;
+    for (const std::string& name : wintest::listTree(dir + period))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) copies.push_back(name);
+    ASSERT_EQ(copies.size(), 3u);
+    ASSERT_TRUE(DeleteFileA((dir + period + "\\" + copies[0]).c_str()));
+    ASSERT_TRUE(wintest::writeFile(dir + period + "\\" + copies[1], ""));
+    const std::string out = folder + "damaged-eml\\";
+    ToolRun r = store({"export", dir, "--spam", "--eml", out});
+    EXPECT_EQ(r.exitCode, 3u) << show(r);
+    EXPECT_TRUE(has(r.out, "exported 1 of 3 matching messages to ")) << show(r);
+    EXPECT_TRUE(has(r.out, "; 1 copy that the settings call for is missing (MISS: see verify); 1 copy is empty "
+                           "(EMPTY: see verify)\r\n"))
+        << show(r);
+    EXPECT_EQ(countOf(r.out, "  MISS  "), 1) << show(r);
+    EXPECT_EQ(countOf(r.out, "  EMPTY "), 1) << show(r);
+    EXPECT_TRUE(has(r.err, copies[1] + " is an empty copy (see verify); not exported")) << show(r);
+    EXPECT_EQ(wintest::listTree(out), std::vector<std::string>{copies[2].substr(0, copies[2].size() - 4) + ".eml"})
+        << show(r);
 }
 
 std::string copyWeek(const std::string& from, const std::string& to) {
