@@ -2,6 +2,7 @@
 // into one mbox or as .eml files (export.h), each message listed with what became of its
 // copy: as it is exported for .eml files, once the mbox has its name for an mbox (until
 // then no message in it is exported).
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     uint64_t noCopy = 0;   // rows whose copy the settings do not call for, or may not
     uint64_t missing = 0;  // rows whose copy the settings call for, and the folder lacks
     uint64_t coming = 0;   // the same, logged so lately that the copy may still come
+    uint64_t shared = 0;   // rows whose copy other rows share, not exported without --combined
 
     // Prints the rows held for the mbox; those listed as exported become FAIL when the
     // mbox did not get its name.
@@ -70,6 +72,25 @@ private:
             }
             return true;
         }
+        if (row.sharedStamp > 1) {
+            // One copy holds these messages one after another, and nothing in it tells
+            // where one ends: it is never passed off as one of them.
+            const std::string stamp = formatStamp(row.stamp);
+            if (!run_.options.combined) {
+                ++shared;
+                run_.error(copy->shown + ": " + std::to_string(row.sharedStamp) + " messages share stamp " + stamp +
+                           "; its copy holds them one after another: not exported (--combined exports it as it is)");
+                list(row, "SHARED", false);
+                return true;
+            }
+            const std::string key = row.directory + "\\" + stamp;
+            if (!combinedDone_.insert(key).second) {
+                list(row, "above", true);  // in the file of the first of them
+                return true;
+            }
+            run_.error("notice: " + copy->shown + " holds the " + std::to_string(row.sharedStamp) +
+                       " messages of stamp " + stamp + " one after another: exported as it is, as one file");
+        }
         const Exporter::Result result =
             exporter_.exportCopy(copy->path, copy->size, copy->shown, copy->stamp, row.week);
         switch (result) {
@@ -99,6 +120,7 @@ private:
     std::string text_;
     std::string held_;                 // an mbox's rows, until its fate is known
     std::vector<size_t> exportedAt_;   // where each row listed as exported begins in held_
+    std::set<std::string> combinedDone_;  // folder and stamp of each shared copy exported
 };
 
 }  // namespace
@@ -136,13 +158,17 @@ int runExport(Run& run) {
                    " that the settings call for " + (rows.missing == 1 ? "is" : "are") + " missing (MISS: see verify)";
     if (exporter.empty > 0)
         summary += "; " + counted(exporter.empty, "copy is", "copies are") + " empty (EMPTY: see verify)";
+    if (rows.shared > 0)
+        summary += "; " + counted(rows.shared, "message shares its copy", "messages share their copies") +
+                   " with others and " + (rows.shared == 1 ? "was" : "were") +
+                   " not exported (SHARED: --combined exports such a copy as it is)";
     const uint64_t busy = exporter.beingWritten + rows.coming;
     if (busy > 0)
         summary += "; " + std::to_string(busy) +
                    " being written by the plug-in (busy) were left out: run the export again";
     run.print(summary + "\n");
     // Copies the settings call for that are not in the target: nothing done is 1, not 3.
-    const bool lostCopies = exporter.failed > 0 || rows.missing > 0 || exporter.empty > 0 || !named;
+    const bool lostCopies = exporter.failed > 0 || rows.missing > 0 || exporter.empty > 0 || rows.shared > 0 || !named;
     partial = partial || lostCopies || busy > 0;
     if (walk.stopped) {
         run.interrupted("every copy listed as exported is complete; nothing is left half-written");

@@ -49,6 +49,9 @@ std::vector<OptionDecl> makeDecls(Command command) {
                          ValueKind::path});
         decls.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder", false,
                          ValueKind::path});
+        decls.push_back({"combined", 0, ArgKind::none, "",
+                         "a copy that several messages share (one stamp on several log\n"
+                         "lines) is exported once, as it is: all of them one after another"});
     }
     if (command == Command::prune) {
         decls.push_back({"older-than", 0, ArgKind::required, "AGE",
@@ -292,6 +295,7 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
     if (out->bom && !out->csv) return refuse("--bom goes with --csv");
     out->mbox = parsed.value("mbox");
     out->emlDirectory = parsed.value("eml");
+    out->combined = parsed.has("combined");
     if (out->command == Command::exportMessages && parsed.has("mbox") == parsed.has("eml"))
         return refuse("needs exactly one of --mbox FILE and --eml DIR");
     if (out->command == Command::exportMessages && (parsed.has("mbox") ? out->mbox : out->emlDirectory).empty())

@@ -28,6 +28,7 @@ struct StoreOptions {
     bool bom = false;          // search --csv --bom
     std::string mbox;          // export --mbox FILE
     std::string emlDirectory;  // export --eml DIR
+    bool combined = false;     // export --combined: a shared copy exported once, as it is
     int64_t olderThanDays = 0; // prune --older-than
     bool remove = false;       // prune --delete
     std::string out;           // report --out FILE.html

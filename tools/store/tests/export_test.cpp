@@ -381,3 +381,70 @@ TEST_F(Export, EmlWithEveryNameTakenOverwritesNothing) {
 }  // namespace
 }  // namespace store
 }  // namespace brindlow
+
+namespace brindlow {
+namespace store {
+namespace {
+
+// Two lines that share a stamp have one copy, holding both messages one after another:
+// export never writes it as one of them, and writes it once, as it is, when asked.
+TEST_F(Export, ASharedCopyIsRefusedUnlessAskedForCombined) {
+    machine.clock = kAMinuteLater;
+    useSettings(kSpamCopies);
+    const char kShared[] = "030415-14200000", kAlone[] = "030415-14210000";
+    const std::string both = copyBytes("First", 300) + copyBytes("Second", 300);
+    addMessage("200315", kShared, Message{" First", " <a@x>", " b", " blist from"}, both);
+    addMessage("200315", kShared, Message{" Second", " <a@x>", " b", " blist from"});
+    addMessage("200315", kAlone, Message{" Alone", " <a@x>", " b", " blist from"}, copyBytes("Alone", 300));
+    const auto rowsWith = [this](const std::string& copy) {
+        int n = 0;
+        for (size_t at = console.outText.find("  " + copy + " "); at != std::string::npos;
+             at = console.outText.find("  " + copy + " ", at + 1))
+            ++n;
+        return n;
+    };
+
+    struct {
+        std::vector<std::string> args;
+        int exitCode;
+        int shared, above;  // rows of each COPY word
+        const char* summary;
+    } cases[] = {
+        {{"--eml", "C:\\e1"}, tools::kExitPartial, 2, 0,
+         "exported 1 of 3 matching messages to C:\\e1; 2 messages share their copies with others and were not "
+         "exported (SHARED: --combined exports such a copy as it is)"},
+        {{"--stamp", kShared, "--eml", "C:\\e2"}, tools::kExitProblems, 2, 0, nullptr},
+        {{"--combined", "--eml", "C:\\e3"}, tools::kExitOk, 0, 1, "exported 2 of 3 matching messages to C:\\e3"},
+        {{"--combined", "--mbox", "C:\\all.mbox"}, tools::kExitOk, 0, 1,
+         "exported 2 of 3 matching messages to C:\\all.mbox"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"export", root};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(run(args), c.exitCode) << shown();
+        EXPECT_EQ(rowsWith("SHARED"), c.shared) << shown();
+        EXPECT_EQ(rowsWith("above"), c.above) << shown();
+        if (c.summary != nullptr) EXPECT_EQ(lastLine(console.outText), c.summary) << shown();
+        if (c.shared > 0)
+            EXPECT_TRUE(has(console.errText, "2 messages share stamp 030415-14200000; its copy holds them one after "
+                                             "another: not exported"))
+                << shown();
+    }
+    EXPECT_FALSE(fs.exists("C:\\e1\\" + std::string(kShared) + ".eml"));
+    EXPECT_EQ(fs.contents("C:\\e3\\" + std::string(kShared) + ".eml"), both);
+    EXPECT_EQ(below("C:\\e3").size(), 2u);
+    const std::string mbox = fs.contents("C:\\all.mbox");
+    EXPECT_TRUE(has(mbox, "Subject: First") && has(mbox, "Subject: Second")) << mbox;
+    int messages = 0;
+    const std::string lines = "\n" + mbox;
+    for (size_t at = lines.find("\nFrom MAILER-DAEMON"); at != std::string::npos;
+         at = lines.find("\nFrom MAILER-DAEMON", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 2) << mbox
+        << "the shared copy is one message of the mbox, the other copy another";
+}
+
+}  // namespace
+}  // namespace store
+}  // namespace brindlow
