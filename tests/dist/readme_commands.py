@@ -12,6 +12,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import wine_prefix  # noqa: E402
+
 # Each command README.txt shows, in its order, with the exit code it must end with, a
 # pattern its first line of output must match and one for its last line (None: not
 # looked at; cmd's own commands print what the Windows version prints).
@@ -55,8 +58,7 @@ def main():
     prefix = os.environ['WINEPREFIX']
     # A prefix of this test's own, hard-linked from the shared one, so that the C:
     # folders it makes touch no other test.
-    shutil.rmtree(work, ignore_errors=True)
-    subprocess.run(['cp', '-al', prefix, work], check=True)
+    wine_prefix.link_prefix(prefix, work)
     env = dict(os.environ, WINEPREFIX=work)
     drive = os.path.join(work, 'drive_c')
     plugins = os.path.join(drive, 'Program Files', 'Korvane', 'plugins')

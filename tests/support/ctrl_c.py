@@ -30,6 +30,8 @@ import subprocess
 import termios
 import time
 
+import wine_prefix
+
 Result = collections.namedtuple("Result", "code output text typed terminal_before terminal_after")
 Result.__doc__ = """code: the exit code (-1 when the tool was killed at the time limit); output: the
 bytes the terminal showed; text: the same as text, Wine's escape sequences and carriage
@@ -43,16 +45,9 @@ def windows_path(path):
 
 
 def _private_prefix(shared, path):
-    """A copy of the prefix that shares its files by hard links (the registry files, which
-    Wine rewrites, are copied): its own wineserver, at almost no cost."""
-    shutil.rmtree(path, ignore_errors=True)
-    subprocess.run(["cp", "-al", shared, path], check=True)
-    for name in os.listdir(path):
-        full = os.path.join(path, name)
-        if os.path.isfile(full):
-            os.unlink(full)
-            shutil.copy2(os.path.join(shared, name), full)
-    return path
+    """A copy of the prefix that shares its files by hard links: its own wineserver, at
+    almost no cost."""
+    return wine_prefix.link_prefix(shared, path)
 
 
 def _stop_server(prefix):
