@@ -49,6 +49,10 @@ std::vector<OptionDecl> makeDecls(Command command) {
                          ValueKind::path});
         decls.push_back({"eml", 0, ArgKind::required, "DIR", "one <stamp>.eml file per copy, in this folder", false,
                          ValueKind::path});
+        decls.push_back({"stamps-from", 0, ArgKind::required, "FILE",
+                         "the stamps of --stamp read from this file, one a line (for more than a\n"
+                         "command line holds)",
+                         false, ValueKind::path});
     }
     if (command == Command::prune) {
         decls.push_back({"older-than", 0, ArgKind::required, "AGE",
@@ -292,6 +296,8 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
     if (out->bom && !out->csv) return refuse("--bom goes with --csv");
     out->mbox = parsed.value("mbox");
     out->emlDirectory = parsed.value("eml");
+    out->stampsFrom = parsed.value("stamps-from");
+    if (parsed.has("stamps-from") && out->stampsFrom.empty()) return refuse("the file of --stamps-from is empty");
     if (out->command == Command::exportMessages && parsed.has("mbox") == parsed.has("eml"))
         return refuse("needs exactly one of --mbox FILE and --eml DIR");
     if (out->command == Command::exportMessages && (parsed.has("mbox") ? out->mbox : out->emlDirectory).empty())

@@ -28,6 +28,8 @@ struct StoreOptions {
     bool bom = false;          // search --csv --bom
     std::string mbox;          // export --mbox FILE
     std::string emlDirectory;  // export --eml DIR
+    std::string stampsFrom;    // export --stamps-from FILE: more stamps for the filter, read
+                               // when the command runs (readStampsFile)
     int64_t olderThanDays = 0; // prune --older-than
     bool remove = false;       // prune --delete
     std::string out;           // report --out FILE.html
