@@ -8,7 +8,7 @@ import {
   allRows, BROWSER, fixture, injectedElements, launch, openPage, problemsOf, until, visitMessages, writePage,
 } from './lib/browser.mjs';
 import {
-  dateIn, expectedBars, expectedCells, expectedFrom, expectedGroup, expectedReason, expectedTime, weekOfDate,
+  dateIn, expectedBars, expectedCells, expectedCommand, expectedFrom, expectedGroup, expectedReason, expectedTime, weekOfDate,
 } from './lib/expect.mjs';
 
 let browser;
@@ -84,7 +84,7 @@ async function checkShown(page, data) {
 
   const leftOut = await page.$$eval('#leftout-list li:not(.more)', (lis) => lis.map((li) => [li.querySelector('.stamp').textContent,
     li.querySelector('.cmd').textContent]));
-  assert.deepEqual(leftOut, data.leftOut.map((s) => [s, data.exportCommand.before + s + data.exportCommand.after]));
+  assert.deepEqual(leftOut, data.leftOut.map((s) => [s, expectedCommand(data, s)]));
 
   // Each message's own view, opened from its row.
   let detailsLeftOut = 0;
@@ -102,7 +102,7 @@ async function checkShown(page, data) {
     assert.equal(v.headers, m.detail ? m.detail.headers.join('\n') : null, 'the header lines of message ' + i);
     assert.equal(v.preview, m.detail && m.detail.preview ? m.detail.preview : null);
     assert.equal(v.hasSave, m.copy !== null);
-    assert.equal(v.command, m.hasCopy ? data.exportCommand.before + m.stamp + data.exportCommand.after : null);
+    assert.equal(v.command, m.hasCopy ? expectedCommand(data, m.stamp) : null);
     if (m.hasCopy && m.copy === null) assert.match(v.text, /not in this page/);
     // A detail left out for the page's size: the note says so, and the command is there.
     const noteLeftOut = 'Its header lines and text were left out to keep this page within its size; ' +
