@@ -137,6 +137,13 @@ describe('each fixture, shown exactly and safely', () => {
     const { page, log } = await openPage(browser, writePage('hostile-no-csp', data, { csp: false }), { timeZone: ZONE });
     assert.equal(await page.$('meta[http-equiv="Content-Security-Policy"]'), null, 'the copy has no CSP');
     await checkShown(page, data);
+    // The selection's controls: every message picked (their subjects named where the mbox
+    // leaves them out) and a folder name that is markup, in every command.
+    await page.click('#select-shown');
+    await page.$eval('#export-folder', (e) => { e.value = 'C:\\<img src=x onerror=window.__pwned=1>'; e.dispatchEvent(new Event('input')); });
+    assert.ok((await page.$eval('#picked-missing', (e) => e.textContent)).includes('<b>x</b> &amp; &lt;b&gt;'));
+    assert.ok((await page.$eval('#picked-cmd', (e) => e.value)).includes('--mbox "C:\\<img src=x onerror=window.__pwned=1>\\brindlow-'));
+    assert.ok((await page.$eval('#leftout-list', (e) => e.textContent)).includes('--eml "C:\\<img src=x onerror=window.__pwned=1>"'));
     assert.deepEqual(await injectedElements(page), []);
     // A handler fires once its image has failed to load; give it the time to.
     await new Promise((r) => setTimeout(r, 200));
