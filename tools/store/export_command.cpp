@@ -1,11 +1,14 @@
 // brindlow-store export: the copies of the rows the filter takes (found_rows.h) written
 // into one mbox or as .eml files (export.h), each message listed with what became of its
 // copy: as it is exported for .eml files, once the mbox has its name for an mbox (until
-// then no message in it is exported).
+// then no message in it is exported); and the stamps of --stamps-from, read before the
+// command runs.
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/line_reader.h"
+#include "common/safe_text.h"
 #include "recording/quarantine.h"
 #include "store/export.h"
 #include "store/found_rows.h"
@@ -124,6 +127,46 @@ private:
 };
 
 }  // namespace
+
+bool readStampsFile(Run& run, StoreOptions& options) {
+    const std::string shown = shownPath(options.stampsFrom);
+    std::unique_ptr<tools::ReadableFile> file;
+    tools::Status s = run.env.fs.openRead(options.stampsFrom, &file);
+    if (!s.ok()) {
+        run.error("the stamps file " + shown + " cannot be read: " + tools::describe(s, tools::Detail::cause));
+        return false;
+    }
+    std::vector<char> chunk(run.env.chunkSize == 0 ? 1 : run.env.chunkSize);
+    // A stamp is a few bytes: a longer line is not one, and is shown cut.
+    tools::LineReader reader(*file, chunk.data(), chunk.size(), 64);
+    tools::Line line;
+    size_t before = options.filter.stamps.size();
+    while (reader.next(&line)) {
+        std::string_view text = line.text;
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        if (text.empty() && !line.cut()) continue;
+        StoreStamp stamp;
+        if (line.cut() || !parseStampArgument(text, stamp)) {
+            run.error(shown + " line " + std::to_string(line.number) + ": \"" + tools::safeText(text) +
+                      (line.cut() ? "..." : "") +
+                      "\" is not a message stamp (yymmdd-HHMMSS and a sequence: 260312-10150000)");
+            return false;
+        }
+        options.filter.stamps.push_back(stamp);
+    }
+    if (!reader.status().ok()) {
+        run.error("the stamps file " + shown + " cannot be read to its end: " +
+                  tools::describe(reader.status(), tools::Detail::cause));
+        return false;
+    }
+    // No stamp would mean no stamp filter, and so every message.
+    if (options.filter.stamps.size() == before) {
+        run.error("the stamps file " + shown + " holds no stamp: nothing to export");
+        return false;
+    }
+    return true;
+}
 
 int runExport(Run& run) {
     std::vector<WeekFolder> weeks;

@@ -52,6 +52,10 @@ std::vector<OptionDecl> makeDecls(Command command) {
         decls.push_back({"combined", 0, ArgKind::none, "",
                          "a copy that several messages share (one stamp on several log\n"
                          "lines) is exported once, as it is: all of them one after another"});
+        decls.push_back({"stamps-from", 0, ArgKind::required, "FILE",
+                         "the stamps of --stamp read from this file, one a line (for more than a\n"
+                         "command line holds)",
+                         false, ValueKind::path});
     }
     if (command == Command::prune) {
         decls.push_back({"older-than", 0, ArgKind::required, "AGE",
@@ -296,6 +300,8 @@ Parsed parseStoreCommandLine(const std::vector<std::string>& args, StoreOptions*
     out->mbox = parsed.value("mbox");
     out->emlDirectory = parsed.value("eml");
     out->combined = parsed.has("combined");
+    out->stampsFrom = parsed.value("stamps-from");
+    if (parsed.has("stamps-from") && out->stampsFrom.empty()) return refuse("the file of --stamps-from is empty");
     if (out->command == Command::exportMessages && parsed.has("mbox") == parsed.has("eml"))
         return refuse("needs exactly one of --mbox FILE and --eml DIR");
     if (out->command == Command::exportMessages && (parsed.has("mbox") ? out->mbox : out->emlDirectory).empty())

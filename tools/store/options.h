@@ -29,6 +29,8 @@ struct StoreOptions {
     std::string mbox;          // export --mbox FILE
     std::string emlDirectory;  // export --eml DIR
     bool combined = false;     // export --combined: a shared copy exported once, as it is
+    std::string stampsFrom;    // export --stamps-from FILE: more stamps for the filter, read
+                               // when the command runs (readStampsFile)
     int64_t olderThanDays = 0; // prune --older-than
     bool remove = false;       // prune --delete
     std::string out;           // report --out FILE.html

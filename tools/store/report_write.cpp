@@ -100,14 +100,16 @@ PageFacts pageFacts(Run& run) {
     f.tree = shownPath(run.root.full);
     for (const std::string& text : filterTexts(run.options.filter)) f.filters.push_back(tools::safeText(text));
     // Paths shown as search shows them: each name through safeText, separators kept.
-    f.exportBefore = "brindlow-store export " + cmdArgument(shownPath(run.root.full));
+    // The program by the full path it has now: a fresh command prompt has no PATH to it.
+    const std::string program = run.env.machine.programPath();
+    f.exportBefore = (program.empty() ? std::string("brindlow-store") : cmdArgument(shownPath(program))) + " export " +
+                     cmdArgument(shownPath(run.root.full));
     if (!run.options.dll.empty()) {
         std::string dll = run.options.dll;
         std::string full;
         if (run.env.fs.fullPath(dll, &full).ok()) dll = full;
         f.exportBefore += " --dll " + cmdArgument(shownPath(dll));
     }
-    f.exportBefore += " --stamp ";
     f.budget = run.env.reportBudget;
     return f;
 }
@@ -333,8 +335,6 @@ void PageWriter::leftOutEntry(bool first, const ReportMessage& m) {
 void PageWriter::end(uint64_t used) {
     text_ += "],\"exportCommand\":{\"before\":";
     appendJsonString(text_, facts_.exportBefore);
-    text_ += ",\"after\":";
-    appendJsonString(text_, " --eml .");
     text_ += "},\"budget\":";
     put();
     budget(used);

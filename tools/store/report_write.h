@@ -56,7 +56,7 @@ struct PageFacts {
     std::string tool;                  // "brindlow-store 0.0.9 (build 1a2b3c4)"
     std::string tree;                  // the configuration folder, shown
     std::vector<std::string> filters;  // as on the command line, through safeText
-    std::string exportBefore;          // the export command up to the stamp
+    std::string exportBefore;          // the export command up to its filters and target
     ReportBudget budget;
 };
 

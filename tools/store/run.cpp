@@ -176,6 +176,7 @@ int runStore(const std::vector<std::string>& args, StoreEnv& env) {
         if (!text.empty()) env.console.err("brindlow-store " + text + "\n");
         break;
     }
+    if (!options.stampsFrom.empty() && !readStampsFile(run, options)) return tools::kExitProblems;
     switch (options.command) {
     case Command::verify: return runVerify(run);
     case Command::search: return runSearch(run);

@@ -104,5 +104,10 @@ int runExport(Run& run);
 int runPrune(Run& run);
 int runReport(Run& run);
 
+// Adds the stamps of options.stampsFrom to options.filter (run.options is options);
+// false, with the error said, when the file cannot be read, a line is not a stamp or it
+// holds none.
+bool readStampsFile(Run& run, StoreOptions& options);
+
 }  // namespace store
 }  // namespace brindlow

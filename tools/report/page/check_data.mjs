@@ -11,6 +11,8 @@ import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 
 export const STAMP_FORM = /^[0-9]{6}-[0-9]{8,}$/;
+// The program, bare or quoted for cmd, then the export command and the tree.
+const EXPORT_BEFORE = /^(?:"[^"]+"|[^\s"]+) export (?:"[^"]+"|[^\s"]+)(?: |$)/;
 const DATE_FORM = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
 const KINDS = ['spam', 'whitelisted', 'other'];
 const LISTS = ['blist', 'wlist', 'a-wlist', 'named', 'words', 'time-out', 'none', 'unclear'];
@@ -260,7 +262,12 @@ export function checkData(data) {
     });
   }
 
-  texts('exportCommand', data.exportCommand, ['before', 'after']);
+  if (need('exportCommand', data.exportCommand && typeof data.exportCommand === 'object' &&
+    Object.keys(data.exportCommand).join() === 'before', 'not an object of "before" alone')) {
+    texts('exportCommand', data.exportCommand, ['before']);
+    need('exportCommand.before', isText(data.exportCommand.before) && EXPORT_BEFORE.test(data.exportCommand.before),
+      'not the program (a word, or a quoted path) and " export " and the tree');
+  }
   for (const n of ['page', 'headers', 'preview', 'copy', 'used']) need('budget.' + n, isCount(data.budget[n]), 'not a count');
   const embedded = data.copies.reduce((sum, c) => sum + c.size, 0);
   need('budget.used', data.budget.used === embedded, 'not the bytes of the copies (' + embedded + ')');

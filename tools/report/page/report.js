@@ -1,7 +1,8 @@
 // The report page's behaviour: reads the one JSON block (DATA.md), draws the summary,
 // the ranked "check these first" list, the message list (a virtual list: only the rows in
-// view exist) and one message's view with Save as .eml, every date in one clock (local
-// or UTC). Inlined into the page by the generator and pinned by its hash in the page's CSP.
+// view exist) with its selection (saved as one mbox, or one export command), and one
+// message's view with Save as .eml, every date in one clock (local or UTC). Inlined into
+// the page by the generator and pinned by its hash in the page's CSP.
 //
 // Every text in the data came from mail that a stranger wrote. It is put into the page
 // with textContent, value and setAttribute on fixed attribute names only: nothing from
@@ -15,6 +16,10 @@
   const FIRST_LIST_SHOWN = 20;
   const LEFT_OUT_SHOWN = 200;
   const OVERSCAN = 8;
+  const STAMP_FORM = /^[0-9]{6}-[0-9]{8,}$/;
+  const DEFAULT_FOLDER = '%USERPROFILE%\\Downloads';
+  const CMD_LINE_MOST = 8191;  // the longest line the Windows command prompt takes
+  const MISSING_SHOWN = 200;
 
   function byId(id) { return doc.getElementById(id); }
 
@@ -263,6 +268,10 @@
     backTo: -1,        // the message whose row opened the view: closed, the view gives it the focus
     rowHeight: 30,
     renderQueued: false,
+    selected: new Set(), // message indices picked by their rows' boxes
+    folder: DEFAULT_FOLDER, // where the export commands write, as typed (checked: folderProblem)
+    viewCommand: null,   // { box, stamp } of the open view's export command
+    many: null,          // the selection's command: { line, file } (manyCommand)
   };
 
   // ---- at a glance ---------------------------------------------------------------------
@@ -774,7 +783,7 @@
   function wideCell(className, text) {
     const c = el('div', className, text);
     c.setAttribute('role', 'gridcell');
-    c.setAttribute('aria-colspan', String(COLUMNS.length));
+    c.setAttribute('aria-colspan', String(COLUMNS.length + 1));
     return c;
   }
 
@@ -800,8 +809,17 @@
     reason.title = m._reason;
     const mailbox = cell('mailbox', m._mailbox);
     mailbox.title = m._mailbox;
-    row.append(cell('time', timeOf(i)), cell('markers', m.noLogLine ? '?' : m.markers), reason, from, subject, to, mailbox,
-      cell('copy', copyText(m)));
+    // The list stays one Tab stop: the box is ticked by a click, or by Space on its row.
+    const pick = el('label', 'pick');
+    pick.setAttribute('role', 'gridcell');
+    const box = el('input', 'pick-box');
+    box.type = 'checkbox';
+    box.tabIndex = -1;
+    box.checked = S.selected.has(i);
+    box.setAttribute('aria-label', 'Select ' + (timeOf(i) || 'the message') + ', ' + (m.subject || '(no subject)'));
+    pick.append(box);
+    row.append(pick, cell('time', timeOf(i)), cell('markers', m.noLogLine ? '?' : m.markers), reason, from, subject, to,
+      mailbox, cell('copy', copyText(m)));
     return row;
   }
 
@@ -820,7 +838,7 @@
   // The list's one Tab stop among the rows drawn: S.cursor's row, else the first message
   // row in view, else the first drawn.
   function tabStop(rows) {
-    const drawn = rows.querySelectorAll('.row');
+    const drawn = rows.querySelectorAll('.row[data-i]');
     for (const r of drawn) if (+r.dataset.i === S.cursor) return r;
     const top = byId('viewport').scrollTop;
     for (const r of drawn) if ((+r.getAttribute('aria-rowindex') - 2) * S.rowHeight >= top - 1) return r;
@@ -923,7 +941,10 @@
   function renderHead() {
     const head = byId('grid-head');
     const focused = focusedIn(head, 'col');
-    const cells = [];
+    const pick = el('div', 'c-pick');
+    pick.setAttribute('role', 'columnheader');
+    pick.append(el('span', 'unseen', 'Selected'));
+    const cells = [pick];
     for (const c of COLUMNS) {
       const hc = el('div', 'cell c-' + c.id);
       hc.setAttribute('role', 'columnheader');
@@ -1014,7 +1035,7 @@
     const rows = byId('rows');
     rows.addEventListener('click', (ev) => {
       const r = ev.target.closest('.row');
-      if (!r) return;
+      if (!r || ev.target.closest('.pick')) return;  // the box, not the message
       S.cursor = +r.dataset.i;
       openDetail(S.cursor, true);
     });
@@ -1025,11 +1046,23 @@
       for (const other of rows.querySelectorAll('.row[tabindex="0"]')) other.tabIndex = -1;
       r.tabIndex = 0;
     });
+    rows.addEventListener('change', (ev) => {
+      if (!ev.target.classList.contains('pick-box')) return;
+      const i = +ev.target.closest('.row').dataset.i;
+      if (ev.target.checked) S.selected.add(i); else S.selected.delete(i);
+      selectionChanged();
+    });
     const MOVES = ['ArrowDown', 'ArrowUp', 'PageDown', 'PageUp', 'Home', 'End'];
     rows.addEventListener('keydown', (ev) => {
       const r = ev.target.closest('.row');
       if (!r) return;
-      if (ev.key === 'Enter' || ev.key === ' ') {
+      if (ev.key === ' ') {
+        // Space ticks the row's box, as it would the box itself; Enter opens the message.
+        ev.preventDefault();
+        const i = +r.dataset.i;
+        if (S.selected.has(i)) S.selected.delete(i); else S.selected.add(i);
+        selectionChanged();
+      } else if (ev.key === 'Enter') {
         ev.preventDefault();
         openDetail(+r.dataset.i, true);
       } else if (MOVES.includes(ev.key)) {
@@ -1055,8 +1088,230 @@
 
   // ---- one message ---------------------------------------------------------------------
 
+  // ---- export commands and the selection -------------------------------------------
+
+  // An argument for the Windows command prompt, quoted as the tool quotes the data's (a
+  // blank or any of cmd's special characters), so that %USERPROFILE% stays expandable
+  // inside the quotes. A closing run of backslashes is doubled inside them: the program
+  // would read \" as a quote.
+  function cmdArgument(text) {
+    if (text !== '' && !/[ \t&|<>^()%!,;=]/.test(text)) return text;
+    return '"' + text.replace(/\\+$/, (run) => run + run) + '"';
+  }
+
+  // Why a folder name cannot go into a command, or null.
+  function folderProblem(text) {
+    if (text.trim() === '') return 'Name the folder the commands write into.';
+    if (/["\u0000-\u001F\u007F]/.test(text)) return 'A folder name cannot hold a double quote or a control character.';
+    return null;
+  }
+
+  function inFolder(name) {
+    return S.folder.endsWith('\\') ? S.folder + name : S.folder + '\\' + name;
+  }
+
+  // The command that exports the message of stamp into the folder, as STAMP.eml.
   function exportCommand(stamp) {
-    return S.data.exportCommand.before + stamp + S.data.exportCommand.after;
+    return S.data.exportCommand.before + ' --stamp ' + stamp + ' --eml ' + cmdArgument(S.folder);
+  }
+
+  // The command that exports the messages of stamps (newest last) into one new mbox in
+  // the folder: their stamps on the line, or, when that line would be longer than cmd
+  // takes, in a file of stamps (file: { name, text }) that the command names in the folder.
+  function manyCommand(stamps) {
+    const last = stamps[stamps.length - 1];
+    const base = 'brindlow-' + last + '-' + stamps.length;
+    const target = ' --mbox ' + cmdArgument(inFolder(base + '.mbox'));
+    const line = S.data.exportCommand.before + stamps.map((st) => ' --stamp ' + st).join('') + target;
+    if (line.length <= CMD_LINE_MOST) return { line: line, file: null };
+    const file = { name: base + '-stamps.txt', text: stamps.join('\r\n') + '\r\n' };
+    return { line: S.data.exportCommand.before + ' --stamps-from ' + cmdArgument(inFolder(file.name)) + target, file: file };
+  }
+
+  // The "From " line's date as the tool writes it (asctime's form, UTC): the stamp's
+  // fields, the century from the week folder's year.
+  function mboxDate(stamp, week) {
+    const two = (at) => +stamp.slice(at, at + 2);
+    const year = Math.floor(+week.slice(0, 4) / 100) * 100 + two(0);
+    const d = new Date(0);
+    d.setUTCFullYear(year, two(2) - 1, two(4));  // Date.UTC would read years below 100 as 19xx
+    const day = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'][d.getUTCDay()];
+    const dd = two(4) < 10 ? ' ' + two(4) : String(two(4));
+    return day + ' ' + MONTHS[two(2) - 1] + ' ' + dd + ' ' + stamp.slice(7, 9) + ':' + stamp.slice(9, 11) + ':' +
+      stamp.slice(11, 13) + ' ' + String(year).padStart(4, '0');
+  }
+
+  const FROM_BYTES = [70, 114, 111, 109, 32];  // "From "
+
+  // One copy as the mbox holds it (mboxrd, as brindlow-store export writes it): one more
+  // '>' before every line that is '>'s and then "From ", a line end after a last line
+  // without one, and the blank line. parts gets strings and views of bytes.
+  function mboxParts(bytes, stamp, week, parts) {
+    parts.push('From MAILER-DAEMON ' + mboxDate(stamp, week) + '\n');
+    let from = 0;
+    for (let at = 0; at < bytes.length;) {
+      let k = at;
+      while (k < bytes.length && bytes[k] === 62) k++;
+      let f = 0;
+      while (f < 5 && k + f < bytes.length && bytes[k + f] === FROM_BYTES[f]) f++;
+      if (f === 5) {
+        parts.push(bytes.subarray(from, at), '>');
+        from = at;
+      }
+      const lf = bytes.indexOf(10, at);
+      at = lf < 0 ? bytes.length : lf + 1;
+    }
+    parts.push(bytes.subarray(from));
+    if (bytes.length && bytes[bytes.length - 1] !== 10) parts.push('\n');
+    parts.push('\n');
+  }
+
+  // The selected messages, in the data's order (oldest first).
+  function selectedMessages() {
+    return [...S.selected].sort((a, b) => a - b);
+  }
+
+  // Selected messages that an export by stamp reaches: with a copy in the tree and a
+  // stamp of the plug-in's form; each stamp once (messages that share a stamp share it).
+  function selectedStamps() {
+    const stamps = [];
+    for (const i of selectedMessages()) {
+      const m = S.msgs[i];
+      if (m.hasCopy && STAMP_FORM.test(m.stamp) && !stamps.includes(m.stamp)) stamps.push(m.stamp);
+    }
+    return stamps;
+  }
+
+  function missingItem(i, why) {
+    const m = S.msgs[i];
+    const li = el('li');
+    li.append(el('code', 'stamp', m.stamp || '(unreadable stamp)'), doc.createTextNode(' ' + (S.times[i] || '') + ' '),
+      el('span', 'subject', m.subject || '(no subject)'), doc.createTextNode(': ' + why));
+    return li;
+  }
+
+  // Names, below the selection, the selected messages the mbox of this page leaves out.
+  function renderMissing(list) {
+    const items = [];
+    for (const i of list) {
+      const m = S.msgs[i];
+      if (m.copy !== null) continue;
+      items.push(missingItem(i, m.hasCopy ? (STAMP_FORM.test(m.stamp) ? 'its copy is not in this page; the command below exports it'
+        : 'its copy is not in this page, and without a stamp no command names it') : 'no quarantine copy was kept'));
+    }
+    const shown = items.slice(0, MISSING_SHOWN);
+    if (items.length > MISSING_SHOWN) shown.push(el('li', 'more', 'and ' + num(items.length - MISSING_SHOWN) + ' more'));
+    byId('picked-missing').replaceChildren(...shown);
+  }
+
+  function saveStamps() {
+    const many = S.many;
+    if (!many || !many.file) return;
+    download(new Blob([many.file.text], { type: 'text/plain' }), many.file.name);
+    byId('picked-cmd-status').textContent = 'Saved ' + many.file.name + ': keep it in ' + S.folder + ', where the command reads it.';
+  }
+
+  // Saves a Blob that this page made (never a URL from the data) under name; gives its size.
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const a = doc.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.hidden = true;
+    doc.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    return blob.size;
+  }
+
+  function saveMbox() {
+    const list = selectedMessages();
+    const parts = [];
+    let inPage = 0;
+    let last = '';
+    try {
+      for (const i of list) {
+        const m = S.msgs[i];
+        if (m.copy === null) continue;
+        const copy = S.data.copies[m.copy];
+        mboxParts(base64Bytes(copy.base64), copy.stamp, m.week, parts);
+        inPage++;
+        last = copy.stamp;
+      }
+    } catch (e) {
+      byId('picked-status').textContent = 'A copy in this page is damaged: export the messages with the command below.';
+      return;
+    }
+    renderMissing(list);
+    const left = list.length - inPage;
+    if (!inPage) {
+      byId('picked-status').textContent = 'None of the selected messages has its copy in this page' +
+        (left ? ': they are named below.' : '.');
+      return;
+    }
+    const name = 'brindlow-' + last + '-' + inPage + '.mbox';
+    const size = download(new Blob(parts, { type: 'application/mbox' }), name);
+    byId('picked-status').textContent = 'Saved ' + plural(inPage, 'message', 'messages') + ' as ' + name + ' (' +
+      bytesText(size) + ').' + (left ? ' Left out: ' + plural(left, 'selected message', 'selected messages') +
+      ' without a copy in this page, named below.' : '');
+  }
+
+  // What follows from the selection or the folder: the count, the boxes drawn, the
+  // command for all of them, and what the mbox would leave out.
+  function selectionChanged() {
+    const list = selectedMessages();
+    const n = list.length;
+    const inPage = list.filter((i) => S.msgs[i].copy !== null).length;
+    byId('picked-count').textContent = n ? plural(n, 'message', 'messages') + ' selected, ' + num(inPage) +
+      ' with the copy in this page.' : 'No message selected: tick the box of a row, or select all shown.';
+    byId('save-mbox').disabled = inPage === 0;
+    for (const box of byId('rows').querySelectorAll('.row[data-i] .pick-box')) {
+      box.checked = S.selected.has(+box.closest('.row').dataset.i);
+    }
+    const stamps = selectedStamps();
+    const cmd = byId('picked-command');
+    cmd.hidden = stamps.length === 0;
+    S.many = stamps.length ? manyCommand(stamps) : null;
+    if (S.many) {
+      byId('picked-cmd').value = S.many.line;
+      byId('save-stamps').hidden = !S.many.file;
+      byId('picked-cmd-status').textContent = S.many.file ? 'The stamps of ' + plural(stamps.length, 'message', 'messages') +
+        ' make a line longer than the command prompt takes: save the stamps file into ' + S.folder +
+        ', then run the command, which reads it.' : '';
+    }
+    byId('picked-status').textContent = '';
+    renderMissing(list);
+  }
+
+  function folderChanged() {
+    const input = byId('export-folder');
+    const problem = folderProblem(input.value);
+    input.setAttribute('aria-invalid', problem ? 'true' : 'false');
+    if (!problem) S.folder = input.value.trim();
+    byId('folder-note').textContent = problem ? problem + ' The commands keep writing into ' + S.folder + '.'
+      : 'The export commands write into ' + S.folder + ' (made when it does not exist).';
+    if (S.viewCommand) S.viewCommand.box.value = exportCommand(S.viewCommand.stamp);
+    renderLeftOut();
+    selectionChanged();
+  }
+
+  function initSelection() {
+    byId('select-shown').addEventListener('click', () => {
+      for (const i of S.items) if (i >= 0) S.selected.add(i);
+      selectionChanged();
+    });
+    byId('select-none').addEventListener('click', () => {
+      S.selected.clear();
+      selectionChanged();
+    });
+    byId('save-mbox').addEventListener('click', saveMbox);
+    byId('save-stamps').addEventListener('click', saveStamps);
+    byId('copy-picked').addEventListener('click', () => copyCommand(byId('picked-cmd'), byId('picked-cmd-status')));
+    const input = byId('export-folder');
+    input.value = S.folder;
+    input.addEventListener('input', folderChanged);
+    folderChanged();
   }
 
   function base64Bytes(text) {
@@ -1075,16 +1330,9 @@
       status.textContent = 'The copy in this page is damaged: export it with the command below.';
       return;
     }
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'message/rfc822' }));
-    const a = doc.createElement('a');
-    a.href = url;
-    a.download = copy.stamp + '.eml';
-    a.hidden = true;
-    doc.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
-    status.textContent = 'Saved as ' + a.download + ' (' + bytesText(bytes.length) + '). Open it with your mail program to move it into the inbox.';
+    const name = copy.stamp + '.eml';
+    download(new Blob([bytes], { type: 'message/rfc822' }), name);
+    status.textContent = 'Saved as ' + name + ' (' + bytesText(bytes.length) + '). Open it with your mail program to move it into the inbox.';
   }
 
   async function copyCommand(box, status) {
@@ -1118,6 +1366,7 @@
     const dialog = byId('detail');
     byId('detail-h').textContent = m.subject || '(no subject)';
     const body = byId('detail-body');
+    S.viewCommand = null;
     const parts = [];
     parts.push(el('p', 'why', m.noLogLine ?
       'A quarantine copy without a log line (its log could not be written when the copy was kept, or the settings ' +
@@ -1178,6 +1427,7 @@
       box.rows = 3;
       box.spellcheck = false;
       box.value = exportCommand(m.stamp);
+      S.viewCommand = { box: box, stamp: m.stamp };
       box.setAttribute('aria-label', 'export command');
       const status = el('span', 'copy-status');
       status.setAttribute('aria-live', 'polite');
@@ -1258,6 +1508,7 @@
       num(d.counts.embedded) + ' of ' + plural(d.counts.copies, 'copy', 'copies') + ' (' + bytesText(b.used) + ').' +
       (d.leftOut.length ? ' Export the others with brindlow-store:' : ' Nothing was left out.');
     const list = byId('leftout-list');
+    list.replaceChildren();
     for (const stamp of d.leftOut.slice(0, LEFT_OUT_SHOWN)) {
       const li = el('li');
       li.append(el('code', 'stamp', stamp), doc.createTextNode(' '), el('code', 'cmd', exportCommand(stamp)));
@@ -1302,7 +1553,7 @@
     renderGlance();
     initList();
     initFirst();
-    renderLeftOut();
+    initSelection();
     initDetail();
     initSkip();
     doc.documentElement.dataset.ready = 'true';

@@ -8,7 +8,7 @@ import {
   allRows, BROWSER, fixture, injectedElements, launch, openPage, problemsOf, until, visitMessages, writePage,
 } from './lib/browser.mjs';
 import {
-  dateIn, expectedBars, expectedCells, expectedFrom, expectedGroup, expectedReason, expectedTime, weekOfDate,
+  dateIn, expectedBars, expectedCells, expectedCommand, expectedFrom, expectedGroup, expectedReason, expectedTime, weekOfDate,
 } from './lib/expect.mjs';
 
 let browser;
@@ -84,7 +84,7 @@ async function checkShown(page, data) {
 
   const leftOut = await page.$$eval('#leftout-list li:not(.more)', (lis) => lis.map((li) => [li.querySelector('.stamp').textContent,
     li.querySelector('.cmd').textContent]));
-  assert.deepEqual(leftOut, data.leftOut.map((s) => [s, data.exportCommand.before + s + data.exportCommand.after]));
+  assert.deepEqual(leftOut, data.leftOut.map((s) => [s, expectedCommand(data, s)]));
 
   // Each message's own view, opened from its row.
   let detailsLeftOut = 0;
@@ -102,7 +102,7 @@ async function checkShown(page, data) {
     assert.equal(v.headers, m.detail ? m.detail.headers.join('\n') : null, 'the header lines of message ' + i);
     assert.equal(v.preview, m.detail && m.detail.preview ? m.detail.preview : null);
     assert.equal(v.hasSave, m.copy !== null);
-    assert.equal(v.command, m.hasCopy ? data.exportCommand.before + m.stamp + data.exportCommand.after : null);
+    assert.equal(v.command, m.hasCopy ? expectedCommand(data, m.stamp) : null);
     if (m.hasCopy && m.copy === null) assert.match(v.text, /not in this page/);
     // A detail left out for the page's size: the note says so, and the command is there.
     const noteLeftOut = 'Its header lines and text were left out to keep this page within its size; ' +
@@ -137,6 +137,13 @@ describe('each fixture, shown exactly and safely', () => {
     const { page, log } = await openPage(browser, writePage('hostile-no-csp', data, { csp: false }), { timeZone: ZONE });
     assert.equal(await page.$('meta[http-equiv="Content-Security-Policy"]'), null, 'the copy has no CSP');
     await checkShown(page, data);
+    // The selection's controls: every message picked (their subjects named where the mbox
+    // leaves them out) and a folder name that is markup, in every command.
+    await page.click('#select-shown');
+    await page.$eval('#export-folder', (e) => { e.value = 'C:\\<img src=x onerror=window.__pwned=1>'; e.dispatchEvent(new Event('input')); });
+    assert.ok((await page.$eval('#picked-missing', (e) => e.textContent)).includes('<b>x</b> &amp; &lt;b&gt;'));
+    assert.ok((await page.$eval('#picked-cmd', (e) => e.value)).includes('--mbox "C:\\<img src=x onerror=window.__pwned=1>\\brindlow-'));
+    assert.ok((await page.$eval('#leftout-list', (e) => e.textContent)).includes('--eml "C:\\<img src=x onerror=window.__pwned=1>"'));
     assert.deepEqual(await injectedElements(page), []);
     // A handler fires once its image has failed to load; give it the time to.
     await new Promise((r) => setTimeout(r, 200));

@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { captureDownloads, closeMessage, fixture, launch, openMessage, openPage, problemsOf, writePage } from './lib/browser.mjs';
+import { expectedCommand } from './lib/expect.mjs';
 
 let browser, downloads;
 before(async () => {
@@ -72,7 +73,7 @@ describe('a copy left out of the page', () => {
       const v = await openMessage(page, i);
       assert.equal(v.hasSave, false);
       assert.match(v.text, /quarantine copy is not in this page/);
-      assert.equal(v.command, data.exportCommand.before + data.messages[i].stamp + data.exportCommand.after);
+      assert.equal(v.command, expectedCommand(data, data.messages[i].stamp));
       await closeMessage(page);
     }
     assert.deepEqual(problemsOf(log), []);
@@ -94,7 +95,7 @@ describe('a copy left out of the page', () => {
 describe('the Copy button', () => {
   const data = fixture('tree.json');
   const i = data.messages.findIndex((m) => m.hasCopy);
-  const command = () => data.exportCommand.before + data.messages[i].stamp + data.exportCommand.after;
+  const command = () => expectedCommand(data, data.messages[i].stamp);
 
   test('copies the command where the clipboard is allowed', async () => {
     const { page } = await openPage(browser, writePage('copy-allowed', data), {

@@ -39,9 +39,14 @@ describe('the page\'s sources', () => {
       assert.doesNotMatch(call[1], /['"]?(on\w+|href|xlink:href|style|src)['"]?\s*:/, call[0]);
     }
   });
-  test('the only href a script sets is its own blob: URL', () => {
+  test('the only href a script sets is its own blob: URL, of a Blob it made', () => {
     assert.deepEqual(js.match(/\.href\s*=[^;]*/g), ['.href = url']);
-    assert.match(js, /const url = URL\.createObjectURL\(new Blob\(/);
+    // One way to a blob: URL, and every file it saves is a Blob the page made there and then.
+    assert.deepEqual(js.match(/createObjectURL\([^)]*\)/g), ['createObjectURL(blob)']);
+    assert.match(js, /function download\(blob, name\) \{\s*const url = URL\.createObjectURL\(blob\);/);
+    const calls = js.match(/\bdownload\([^)]*/g).filter((c) => c !== 'download(blob, name');
+    assert.ok(calls.length > 0);
+    for (const c of calls) assert.match(c, /^download\(new Blob\(/);
   });
   test('nothing names a place outside the page', () => {
     for (const [name, text] of Object.entries(sources)) {

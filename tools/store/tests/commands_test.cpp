@@ -710,6 +710,47 @@ TEST_F(Commands, StampFilterPicksOneMessage) {
     EXPECT_TRUE(has(console.outText, "exported 2 of 2 matching messages")) << shown();
 }
 
+// --stamps-from takes the stamps of a file as --stamp takes them: one a line, CR LF or
+// LF, blanks around and blank lines ignored, the forms --stamp takes; with --stamp too.
+TEST_F(Commands, StampsFromAFileAddToTheStampFilter) {
+    const std::map<std::string, std::string> copies = demoTree();
+    fs.addFile("C:\\stamps.txt", " 030417-09000001\r\n\r\n030415-142501-04 \n");
+    EXPECT_EQ(run({"export", root, "--stamps-from", "C:\\stamps.txt", "--eml", "C:\\two"}), tools::kExitOk) << shown();
+    EXPECT_EQ(fs.contents("C:\\two\\030417-09000001.eml"), copies.at("030417-09000001"));
+    EXPECT_EQ(fs.contents("C:\\two\\030415-14250104.eml"), copies.at("030415-14250104"));
+    EXPECT_TRUE(has(console.outText, "exported 2 of 2 matching messages")) << shown();
+
+    fs.addFile("C:\\one.txt", "030417-09000001");
+    EXPECT_EQ(run({"export", root, "--stamps-from", "C:\\one.txt", "--stamp", "030415-14250104", "--mbox",
+                   "C:\\both.mbox"}),
+              tools::kExitOk)
+        << shown();
+    EXPECT_EQ(readMbox(fs.contents("C:\\both.mbox")).size(), 2u) << shown();
+}
+
+// A stamps file that cannot be used stops the export before anything is written: above
+// all one without a stamp, which would otherwise leave the filter open to every message.
+TEST_F(Commands, StampsFileThatCannotBeUsedExportsNothing) {
+    demoTree();
+    fs.addFile("C:\\empty.txt", "\r\n  \n");
+    fs.addFile("C:\\bad.txt", "030417-09000001\n030417-0900\x1B[2J\n");
+    fs.addFile("C:\\long.txt", "030417-09000001" + std::string(100, '0') + "\n");
+    struct Case {
+        const char* file;
+        const char* want;
+    } cases[] = {
+        {"C:\\empty.txt", "the stamps file C:\\empty.txt holds no stamp: nothing to export"},
+        {"C:\\bad.txt", "C:\\bad.txt line 2: \"030417-0900\\x1B[2J\" is not a message stamp"},
+        {"C:\\long.txt", "C:\\long.txt line 1: \"030417-09000001000"},
+        {"C:\\missing.txt", "the stamps file C:\\missing.txt cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run({"export", root, "--stamps-from", c.file, "--eml", "C:\\out"}), tools::kExitProblems) << c.file;
+        EXPECT_TRUE(has(console.errText, c.want)) << c.file << ": " << shown();
+        EXPECT_FALSE(fs.exists("C:\\out")) << c.file;
+    }
+}
+
 }  // namespace
 }  // namespace store
 }  // namespace brindlow

@@ -55,6 +55,11 @@ const ArgsCase kArgsCases[] = {
     {"export without a target", {"export", "a"}, Parsed::refused, "exactly one of --mbox"},
     {"export with two targets", {"export", "a", "--mbox", "m", "--eml", "d"}, Parsed::refused,
      "exactly one of --mbox"},
+    {"export with a stamps file", {"export", "a", "--stamps-from", "s.txt", "--mbox", "m"}, Parsed::run, nullptr},
+    {"stamps file with an empty name", {"export", "a", "--stamps-from=", "--mbox", "m"}, Parsed::refused,
+     "the file of --stamps-from is empty"},
+    {"stamps file outside export", {"search", "a", "--stamps-from", "s.txt"}, Parsed::refused, "--stamps-from"},
+    {"export's help names the stamps file", {"export", "--help"}, Parsed::help, "--stamps-from FILE"},
     {"prune without an age", {"prune", "a"}, Parsed::refused, "needs --older-than"},
     {"prune with a bad age", {"prune", "a", "--older-than", "8x"}, Parsed::refused, "--older-than"},
     {"prune with a negative age", {"prune", "a", "--older-than=-1"}, Parsed::refused, "is not N"},
@@ -139,6 +144,22 @@ TEST(Args, AgesInWeeksOrDays) {
     EXPECT_FALSE(parseAge("", days));
     EXPECT_FALSE(parseAge("w", days));
     EXPECT_FALSE(parseAge("99999999999999999999", days));
+}
+
+// A help line fits an 80-column console with a column to spare.
+TEST(Args, HelpLinesFitTheConsole) {
+    for (const char* name : {"verify", "search", "export", "prune", "report"}) {
+        StoreOptions o;
+        std::string help;
+        ASSERT_EQ(parseStoreCommandLine({name, "--help"}, &o, &help), Parsed::help);
+        size_t start = 0;
+        while (start < help.size()) {
+            size_t end = help.find('\n', start);
+            if (end == std::string::npos) end = help.size();
+            EXPECT_LE(end - start, 79u) << name << ": " << help.substr(start, end - start);
+            start = end + 1;
+        }
+    }
 }
 
 // Every option of every command is in its help, and the general help names each command.

@@ -212,7 +212,9 @@ TEST_F(ReportPlanTest, NumbersThatGainOrLoseADigitAreCounted) {
         addMessage("200315", "030415-1425020" + std::to_string(i),
                    test::Message{" Extra", " Shop <shop@example.net>", " m", " blist from"},
                    test::copyBytes("Extra", 300, 'p'));
-    const Planned all = planned(kNoLimit, kNoLimit);
+    // These pages have six digits: a limit of six, met by nothing here.
+    const Planned all = planned(999999, kNoLimit);
+    ASSERT_GE(all.plan.pageBytes, 100000u);
     ASSERT_EQ(all.plan.copies.size(), 10u);
     for (int64_t offset : {0, -1}) {
         const Planned p = planned(all.plan.pageBytes + offset, kNoLimit);

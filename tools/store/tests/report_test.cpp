@@ -367,11 +367,38 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     // piece (the good mail's "none" and "wlist" are not among them).
     EXPECT_EQ(d["reasons"], json::parse(R"([{"key":"blist-from","name":"","count":1},{"key":"body","name":"","count":1}])"));
     EXPECT_EQ(d["spamDomains"], json::parse(R"([{"domain":"example.com","count":1},{"domain":"example.net","count":1}])"));
-    EXPECT_EQ(d["exportCommand"], json::parse(R"({"before":"brindlow-store export C:\\cfg --stamp ","after":" --eml ."})"));
+    EXPECT_EQ(d["exportCommand"], json::parse(R"({"before":"C:\\plugin\\brindlow-store.exe export C:\\cfg"})"));
     EXPECT_EQ(d["budget"], json::parse("{\"page\":" + std::to_string(kReportPageBudget) + ",\"headers\":16384," +
                                        "\"preview\":8000,\"copy\":" + std::to_string(kReportCopyMax) + ",\"used\":" +
                                        std::to_string(shopCopy.size() + koi8rCopy.size()) + "}"));
     EXPECT_EQ(d["leftOut"], json::array());
+}
+
+// The export command names the program by its full path, so that it runs from a fresh
+// command prompt: quoted for cmd where its path needs it, the tool's bare name when its
+// path cannot be had; the tree and --dll follow, quoted the same way.
+TEST_F(Report, ExportCommandNamesTheProgramByItsPath) {
+    addMessage("200315", "030415-14250100", Message{" Offer", " Shop <shop@example.net>", " member17", " blist from"},
+               copyBytes("Offer", 40));
+    fs.addFile("C:\\My Tools\\brindlow.dll", "");
+    struct Case {
+        const char* program;
+        std::vector<std::string> dll;
+        const char* want;
+    } cases[] = {
+        {"C:\\Program Files\\Brindlow\\brindlow-store.exe", {},
+         R"("C:\Program Files\Brindlow\brindlow-store.exe" export C:\cfg)"},
+        {"C:\\A&B\\brindlow-store.exe", {"--dll", "C:\\My Tools\\brindlow.dll"},
+         R"("C:\A&B\brindlow-store.exe" export C:\cfg --dll "C:\My Tools\brindlow.dll")"},
+        {"", {}, "brindlow-store export C:\\cfg"},
+    };
+    for (const Case& c : cases) {
+        machine.program = c.program;
+        std::vector<std::string> args = {"report", root, "--out", out, "--force"};
+        args.insert(args.end(), c.dll.begin(), c.dll.end());
+        ASSERT_EQ(run(args), tools::kExitOk) << shown();
+        EXPECT_EQ(data()["exportCommand"], json({{"before", c.want}})) << c.program;
+    }
 }
 
 // Hostile texts arrive as text: safeText's escapes, then JSON that parses back to them.

@@ -268,7 +268,7 @@ export async function until(check, what, timeout = 10000) {
 
 // The containers that hold texts from the data.
 export const DATA_CONTAINERS = ['#facts', '#tiles', '#chart', '#reasons', '#domains', '#chart-note', '#first-list', '#first-more', '#chips',
-  '#list-status', '#grid-head', '#rows', '#detail-h', '#detail-body', '#budget-rule', '#leftout-list'];
+  '#list-status', '#grid-head', '#rows', '#detail-h', '#detail-body', '#budget-rule', '#leftout-list', '#picked'];
 
 // Elements that would load, run or style something, found inside the data containers, and
 // any element anywhere with an event-handler attribute or a javascript: URL.
@@ -384,8 +384,8 @@ async function readView(page) {
 // let the list draw, check that the row under that point is message i's, then press the
 // mouse there. The rows drawn for a given scroll position always sit at the same places,
 // so a redraw between the check and the press cannot move the target.
-async function rowPoint(page, i) {
-  return page.evaluate(async (i) => {
+async function rowPoint(page, i, part = null) {
+  return page.evaluate(async (i, part) => {
     const vp = document.getElementById('viewport');
     const frame = () => new Promise((r) => requestAnimationFrame(r));
     const sel = '#rows > .row[data-i="' + i + '"]';
@@ -405,16 +405,25 @@ async function rowPoint(page, i) {
     if (!row) return { error: 'message ' + i + ' left the list while it scrolled' };
     row.scrollIntoView({ block: 'nearest', inline: 'nearest' });  // the window only: the row is inside the list's view
     await frame();
-    const b = document.querySelector(sel).getBoundingClientRect();
-    const x = Math.min(b.left + 40, (b.left + b.right) / 2);
+    const b = document.querySelector(part ? sel + ' ' + part : sel).getBoundingClientRect();
+    // A row is pressed left of its middle, clear of the box at its start; a part at its middle.
+    const x = part ? (b.left + b.right) / 2 : Math.min(b.left + 60, (b.left + b.right) / 2);
     const y = middle(b);
     const hit = document.elementFromPoint(x, y);
     const under = hit && hit.closest('.row');
-    if (!under || under.dataset.i !== String(i)) {
+    if (!under || under.dataset.i !== String(i) || (part && !hit.closest(part))) {
       return { error: 'the row of message ' + i + ' is covered at (' + x + ', ' + y + ') by ' + (hit ? hit.tagName : 'nothing') };
     }
     return { x, y };
-  }, i);
+  }, i, part);
+}
+
+// Ticks (or unticks) message i's box with a click, as a person would (rowPoint).
+export async function clickBox(page, i) {
+  const at = await rowPoint(page, i, '.pick-box');
+  if (at.error) throw new Error(at.error);
+  await page.mouse.click(at.x, at.y);
+  await nextFrame(page);
 }
 
 // Opens message i's view by clicking its row, waits until the view is open and returns

@@ -105,7 +105,7 @@ export const DEFAULT_BUDGET = { page: 32 * 1024 * 1024, headers: 16384, preview:
 // goodElsewhere: { address: lines } of non-spam lines in the tree outside the report's
 // filters, which the messages cannot tell.
 export function reportData({ messages, weeks, goodElsewhere = {}, generated = 1776300000, tool = 'brindlow-store 1.4.0 (build test)',
-  tree = 'C:\\Mail\\config', filters = [], exportCommand = { before: 'brindlow-store export "C:\\Mail\\config" --stamp ', after: ' --eml .' },
+  tree = 'C:\\Mail\\config', filters = [], exportCommand = { before: '"C:\\Program Files\\Brindlow\\brindlow-store.exe" export "C:\\Mail\\config"' },
   budget = {} }) {
   const msgs = messages.slice().sort((a, b) => (a.time === null ? -Infinity : a.time) - (b.time === null ? -Infinity : b.time) ||
     (a.stamp < b.stamp ? -1 : a.stamp > b.stamp ? 1 : 0));

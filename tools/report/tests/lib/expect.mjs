@@ -146,3 +146,10 @@ export function expectedBars(data, timeZone) {
       b.spam + ' spam, ' + b.whitelisted + ' whitelisted, ' + b.other + ' other';
   });
 }
+
+// The folder the page's export commands write into until the reader names another, and
+// the command that exports one message there, as STAMP.eml.
+export const DEFAULT_FOLDER = '%USERPROFILE%\\Downloads';
+export function expectedCommand(data, stamp, folderArgument = '"%USERPROFILE%\\Downloads"') {
+  return data.exportCommand.before + ' --stamp ' + stamp + ' --eml ' + folderArgument;
+}
