@@ -342,7 +342,11 @@ std::string cmdArgument(std::string_view text) {
     for (char c : text)
         if (c == ' ' || c == '\t' || std::string_view("&|<>^()%!,;=").find(c) != std::string_view::npos) quote = true;
     if (!quote) return std::string(text);
-    return "\"" + std::string(text) + "\"";
+    // A program reads backslashes before a quote as escaping it: those that end the
+    // argument are doubled (a path cannot hold '"' itself).
+    size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == '\\') ++trailing;
+    return "\"" + std::string(text) + std::string(trailing, '\\') + "\"";
 }
 
 std::string lowerAscii(std::string_view text) {

@@ -94,7 +94,8 @@ void appendDetailJson(std::string& out, const MessageDetail& detail);
 
 // One argument for cmd.exe: in double quotes when it is empty or holds a blank or any of
 // &|<>^()%!,;= (inside quotes they are taken literally, but for %, which cmd expands
-// anywhere; a Windows path cannot hold '"').
+// anywhere; a Windows path cannot hold '"'), the backslashes that end it doubled inside
+// the quotes.
 std::string cmdArgument(std::string_view text);
 
 // ASCII letters made lowercase, every other byte as it is: how sender addresses and

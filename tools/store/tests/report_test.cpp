@@ -179,6 +179,10 @@ TEST(ReportCmd, ArgumentsQuotedForTheCommandPrompt) {
     EXPECT_EQ(cmdArgument("C:\\My Mail\\config"), "\"C:\\My Mail\\config\"");
     EXPECT_EQ(cmdArgument("C:\\a&b"), "\"C:\\a&b\"");
     EXPECT_EQ(cmdArgument(""), "\"\"");
+    // Backslashes before the closing quote are doubled, or the program would read \" as
+    // a quote of the argument: D:\ quoted is "D:\\".
+    EXPECT_EQ(cmdArgument("D:\\My Mail\\"), "\"D:\\My Mail\\\\\"");
+    EXPECT_EQ(cmdArgument("D:\\"), "D:\\");
 }
 
 // ---------------------------------------------------------------------------------------
