@@ -370,7 +370,8 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     EXPECT_EQ(d["exportCommand"], json::parse(R"({"before":"brindlow-store export C:\\cfg --stamp ","after":" --eml ."})"));
     EXPECT_EQ(d["budget"], json::parse("{\"page\":" + std::to_string(kReportPageBudget) + ",\"headers\":16384," +
                                        "\"preview\":8000,\"copy\":" + std::to_string(kReportCopyMax) + ",\"used\":" +
-                                       std::to_string(shopCopy.size() + koi8rCopy.size()) + "}"));
+                                       std::to_string(shopCopy.size() + koi8rCopy.size()) +
+                                       ",\"rowsLeftOut\":0,\"rowsFilter\":\"\"}"));
     EXPECT_EQ(d["leftOut"], json::array());
 }
 
@@ -474,9 +475,10 @@ TEST_F(Report, CopiesEmbeddedNewestFirstWithinTheBudget) {
     EXPECT_EQ(data()["copies"], json::array());
 }
 
-// The list rows always; then the details newest first, up to the first that does not
-// fit; then copies newest first in what is left. A detail left out is never read.
-TEST_F(Report, DetailsThenCopiesNewestFirstWithinTheBudget) {
+// The list rows always; then the view and copy of each spam together, newest first,
+// each pair that fits; a copy that cannot be read leaves its view to go in alone; then
+// the views of the rest, newest first, in what is left.
+TEST_F(Report, ViewsAndCopiesTogetherThenTheViewsOfTheRest) {
     // Five copies alike in size, each detail much larger in the page than its copy
     // (every '<' of a header line is six bytes escaped); the newest message has no copy.
     const std::string cdir = root + "\\200315";
@@ -488,40 +490,40 @@ TEST_F(Report, DetailsThenCopiesNewestFirstWithinTheBudget) {
     addMessage("200315", "030415-14250200", Message{" Kept", " Shop <shop@example.net>", " m", " blist from"});
     const uint64_t copySize = fs.contents(cdir + "\\030415-14250100.txt").size();
     env.reportBudget.copy = 0;  // no copies: the page with every detail
+    env.reportBudget.page = 99999;  // of as many digits as the budgets below
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
     const uint64_t withDetails = fs.contents(out).size();
-    env.reportBudget.page = 1;  // the list rows alone
+    ASSERT_GT(withDetails, 10000u);
+    env.reportBudget.page = withDetails - 1;  // the oldest view stays out, and no other fits in its room
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
-    const uint64_t rows = fs.contents(out).size();
-    EXPECT_GT(rows, env.reportBudget.page) << "the rows are in the page whatever the budget";
-    const json rowsOnly = data();
-    for (const json& m : rowsOnly["messages"]) {
-        EXPECT_TRUE(m["detail"].is_null());
-        EXPECT_EQ(m["detailLeftOut"], m["hasCopy"]);
-    }
-    const uint64_t detail = (withDetails - rows) / 5;
+    EXPECT_TRUE(data()["messages"][0]["detail"].is_null());
+    const uint64_t detail = withDetails - fs.contents(out).size();
+    const uint64_t rows = withDetails - 5 * detail;
     const uint64_t copyObject = base64Length(copySize) + 60;
-    ASSERT_GT(detail, copyObject + 400);
+    ASSERT_GT(detail, copyObject + 1000);
 
-    // Room for two details and one copy; the oldest copy cannot be read, and is not.
-    env.reportBudget.page = rows + 2 * detail + copyObject + 300;
+    // Room for two details and one copy; the oldest copy cannot be read.
+    env.reportBudget.page = rows + 2 * detail + copyObject + 1000;
     env.reportBudget.copy = 100000;
     fs.failOn("openRead", cdir + "\\030415-14250100.txt", 5);
-    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
-    EXPECT_EQ(console.errText, "");
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitPartial) << shown();
+    EXPECT_EQ(countOf(console.errText, "030415-14250100.txt cannot be read"), 1) << shown();
     EXPECT_TRUE(has(console.outText, "1 of 5 quarantine copies in the page")) << shown();
-    EXPECT_TRUE(has(console.outText, "the header lines and text of the 3 oldest messages with a copy were left out"))
+    EXPECT_TRUE(has(console.outText, "left out to keep the page within its size: the header lines and text of 2 "
+                                     "messages with a copy, 3 copies (the page lists them; brindlow-store export "
+                                     "--stamp exports each)\n"))
         << shown();
     EXPECT_LE(fs.contents(out).size(), env.reportBudget.page);
     const json d = data();
     ASSERT_EQ(d["messages"].size(), 6u);
     for (int i = 0; i < 6; ++i) {
         const json& m = d["messages"][i];
-        const bool in = i == 3 || i == 4;
+        const bool in = i == 0 || i == 3 || i == 4;
         EXPECT_EQ(m["detail"].is_object(), in) << i;
-        EXPECT_EQ(m["detailLeftOut"], i < 3) << i;
-        if (in) EXPECT_EQ(m["detail"]["headers"][0], "X-Angles: " + std::string(1000, '<')) << i;
+        EXPECT_EQ(m["detailLeftOut"], i == 1 || i == 2) << i;
+        if (i == 3 || i == 4) EXPECT_EQ(m["detail"]["headers"][0], "X-Angles: " + std::string(1000, '<')) << i;
     }
+    EXPECT_NE(d["messages"][0]["detail"]["previewNote"], "") << "the view of the copy that cannot be read says so";
     EXPECT_EQ(d["copies"].size(), 1u);
     EXPECT_EQ(d["copies"][0]["stamp"], "030415-14250104");
     EXPECT_EQ(d["messages"][4]["copy"], 0);
