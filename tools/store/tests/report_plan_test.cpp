@@ -212,6 +212,53 @@ TEST_F(ReportPlanTest, APairThatDoesNotFitIsPassedOverForOlderOnes) {
     }
 }
 
+// The rescue's order on a tree where views newest first would fill the budget before any
+// copy: the view and copy of each check-first message go in first (seen in good mail,
+// then one list alone, each newest first), then the newest spam's; the large ones that
+// do not fit take nothing, however new.
+TEST_F(ReportPlanTest, CheckFirstThenTheNewestSpamViewAndCopyTogether) {
+    fs = tools::MemoryFileSystem();
+    useSettings(kSplit);
+    struct Row {
+        const char* stamp;
+        const char* from;
+        const char* result;
+        size_t copy;  // 0: a non-spam line, no copy
+    };
+    const Row rows[] = {
+        {"030415-14250100", " Shop <shop@example.net>", " blist from", 2500},
+        {"030415-14250101", " Ann <ann@example.org>", " blist from", 1500},  // Ann also sent good mail
+        {"030415-14250102", " Bob <bob@example.org>", " dnsbl.example.net 192.0.2.9", 1500},
+        {"030415-14250103", " Shop <shop@example.net>", " blist from", 2500},
+        {"030415-14250104", " Ann <ann@example.org>", "", 0},
+        {"030415-14250105", " Shop <shop@example.net>", " blist from", 2500},
+        {"030415-14250106", " Cy <cy@example.org>", " blist from", 1500},
+    };
+    for (const Row& r : rows) {
+        test::Message m{" Offer", r.from, " m", r.result};
+        m.spam = r.copy > 0;
+        addMessage("200315", r.stamp, m,
+                   r.copy > 0 ? std::optional<std::string>(test::copyBytes("Offer", r.copy, 'x')) : std::nullopt);
+    }
+    const Planned all = planned(kNoLimit, kNoLimit);
+    ASSERT_EQ(all.choice, "DC DC DC DC -- DC DC");
+    uint64_t pairs = 0;  // the three small ones, the copy's object and its share of the counts about
+    for (size_t k : {1u, 2u, 6u})
+        pairs += static_cast<uint64_t>(all.plan.messages[k].detailCost) + base64Length(rows[k].copy) + 80;
+    const uint64_t budget = all.plan.rowsBytes + pairs;
+    const Planned p = planned(budget, kNoLimit);
+
+    EXPECT_EQ(p.choice, "-- DC DC -- -- -- DC");
+    EXPECT_EQ(p.page.size(), p.plan.pageBytes);
+    EXPECT_LE(p.page.size(), budget);
+    std::vector<std::string> order;
+    for (const json& c : p.data["copies"]) order.push_back(c["stamp"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"030415-14250101", "030415-14250102", "030415-14250106"}))
+        << "in the order of check first, then the newest spam";
+    EXPECT_EQ(p.data["checkFirst"]["seenInGood"][0]["message"], 1);
+    EXPECT_EQ(p.data["checkFirst"]["oneList"], json::parse("[2]"));
+}
+
 // With ten copies the counts of copies in the page and left out gain and lose a digit
 // as copies go in; the plan counts them as the page has them.
 TEST_F(ReportPlanTest, NumbersThatGainOrLoseADigitAreCounted) {

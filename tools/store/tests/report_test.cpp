@@ -530,6 +530,70 @@ TEST_F(Report, ViewsAndCopiesTogetherThenTheViewsOfTheRest) {
     EXPECT_EQ(d["leftOut"], json::parse(R"(["030415-14250103","030415-14250102","030415-14250101","030415-14250100"])"));
 }
 
+// Rows that alone pass the page's budget: the newest that fit are kept, and the page
+// and the tool say how many older ones are left out and which --weeks shows them; the
+// counts, chart and check first are of the rows kept.
+TEST_F(Report, RowsAlonePastTheBudgetKeepTheNewest) {
+    // Three weeks of four messages each, oldest first; the oldest spam's sender also sent
+    // good mail, in the newest week.
+    const char* const days[] = {"030331", "030403", "030415"};
+    const char* const weeks[] = {"200313", "200314", "200315"};
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 4; ++i) {
+            const bool ann = w == 0 && i == 0;
+            addMessage(weeks[w], std::string(days[w]) + "-1425010" + std::to_string(i),
+                       Message{" Offer", ann ? " Ann <ann@example.org>" : " Shop <shop@example.net>", " m",
+                               " blist from"},
+                       copyBytes("Offer", 500, 'a'));
+        }
+    Message good{" Re: Offer", " Ann <ann@example.org>", " m", ""};
+    good.spam = false;
+    addMessage("200315", "030415-14250200", good);
+    env.reportBudget.page = 99999;  // as many digits as the budget below
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    const json whole = data();
+    ASSERT_EQ(whole["checkFirst"]["seenInGood"].size(), 1u);
+    env.reportBudget.copy = 0;
+    env.reportBudget.page = 1;  // nothing fits: the page's size without a row
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    EXPECT_EQ(data()["messages"].size(), 0u);
+    EXPECT_EQ(data()["budget"]["rowsLeftOut"], 13);
+    // Room beside the page's fixed parts for some of the newest rows, fewer than nine.
+    const uint64_t empty = fs.contents(out).size();
+    const uint64_t row = 700;  // a row and its entry among the copies left out, or more
+    env.reportBudget.page = empty + 5 * row;
+    ASSERT_LT(env.reportBudget.page, 99999u);
+    ASSERT_GE(env.reportBudget.page, 10000u);
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    EXPECT_LE(fs.contents(out).size(), env.reportBudget.page);
+    const json d = data();
+    const uint64_t kept = d["messages"].size();
+    ASSERT_GT(kept, 0u);
+    ASSERT_LT(kept, 9u) << "some of week 200314 is left out too";
+    const uint64_t out13 = 13 - kept;
+    EXPECT_EQ(d["budget"]["rowsLeftOut"], out13);
+    EXPECT_EQ(d["budget"]["rowsFilter"], "--weeks 200313-200314");
+    EXPECT_TRUE(has(console.outText, "left out to keep the page within its size: the " + std::to_string(out13) +
+                                         " oldest messages (brindlow-store report --weeks 200313-200314 shows "
+                                         "them), "))
+        << shown();
+    EXPECT_TRUE(has(console.outText, ", " + std::to_string(kept - 1) + " copies (the page lists them; "
+                                     "brindlow-store export --stamp exports each)\n"))
+        << shown();
+    EXPECT_TRUE(has(console.outText, ": " + std::to_string(kept) + " messages, 0 of " +
+                                         std::to_string(kept - 1) + " quarantine copies")) << shown();
+    // The newest rows, and what the page counts is theirs alone.
+    EXPECT_EQ(d["messages"][kept - 1]["stamp"], "030415-14250200");
+    EXPECT_EQ(d["messages"][0]["stamp"], whole["messages"][out13]["stamp"]);
+    EXPECT_EQ(d["counts"]["messages"], kept);
+    EXPECT_EQ(d["counts"]["spam"], kept - 1);
+    uint64_t charted = 0;
+    for (const json& b : d["chart"]["bars"]) charted += b["spam"].get<uint64_t>() + b["other"].get<uint64_t>();
+    EXPECT_EQ(charted, kept);
+    EXPECT_EQ(d["chart"]["bars"][0]["spam"], 0) << "week 200313 is wholly left out";
+    EXPECT_EQ(d["checkFirst"]["seenInGood"], json::array()) << "Ann's spam is left out";
+}
+
 // A copy that is not whole to the tool (it cannot be opened, a read fails halfway, it
 // changes while it is read, or the plug-in wrote it a moment ago and still writes it)
 // is left out of the page, which is written all the same: the message's row stays,
