@@ -140,7 +140,9 @@ const PlanCase kPlanCases[] = {
     {"a_copy_one_byte_over_the_copy_limit_stays_out", Base::everything, 0, 2699, "DC DC DC -- D-", false, 0},
     {"a_copy_at_the_copy_limit_goes_in", Base::everything, 0, 2700, "DC DC DC -- DC", false, 0},
     {"rows_exactly_reached_leave_no_room", Base::rows, 0, kNoLimit, "-- -- -- -- --", true, 0},
-    {"rows_one_byte_over_the_page_limit_leave_the_oldest_out", Base::rows, -1, kNoLimit, "-- -- -- --", false, 1},
+    // The room the oldest row leaves is less than a row, but takes the smallest view: the
+    // oldest kept's.
+    {"rows_one_byte_over_the_page_limit_leave_the_oldest_out", Base::rows, -1, kNoLimit, "D- -- -- --", false, 1},
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -194,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PlanEdges, ::testing::ValuesIn(kPlanCases),
 
 // Pairs go in newest first, each that fits: the newest, too large for what is left, is
 // passed over and the older, smaller ones still go in; one byte short, the oldest pair
-// does not fit, and the views of the two left without their copies take what is left.
+// does not fit, and of the views of the two left without their copies the newest, larger
+// than the oldest's copy, is passed over for the oldest's, which takes what is left.
 TEST_F(ReportPlanTest, APairThatDoesNotFitIsPassedOverForOlderOnes) {
     const Planned all = planned(kNoLimit, kNoLimit);
     const Planned withoutNewest = planned(kNoLimit, 2699);
@@ -205,7 +208,7 @@ TEST_F(ReportPlanTest, APairThatDoesNotFitIsPassedOverForOlderOnes) {
     for (int64_t offset : {0, -1}) {
         SCOPED_TRACE(offset);
         const Planned p = planned(olderPairs + offset, kNoLimit);
-        EXPECT_EQ(p.choice, offset == 0 ? "DC DC DC -- --" : "D- DC DC -- D-");
+        EXPECT_EQ(p.choice, offset == 0 ? "DC DC DC -- --" : "D- DC DC -- --");
         EXPECT_EQ(p.page.size(), p.plan.pageBytes);
         if (offset == 0) EXPECT_EQ(p.page.size(), olderPairs);
         EXPECT_EQ(p.data["leftOut"], json::parse(offset == 0 ? R"(["030415-14250104"])"
@@ -216,7 +219,8 @@ TEST_F(ReportPlanTest, APairThatDoesNotFitIsPassedOverForOlderOnes) {
 // The rescue's order on a tree where views newest first would fill the budget before any
 // copy: the view and copy of each check-first message go in first (seen in good mail,
 // then one list alone, each newest first), then the newest spam's; the large ones that
-// do not fit take nothing, however new.
+// do not fit take nothing, however new. The copies are small enough for the whole page
+// to stay within five digits.
 TEST_F(ReportPlanTest, CheckFirstThenTheNewestSpamViewAndCopyTogether) {
     fs = tools::MemoryFileSystem();
     useSettings(kSplit);
@@ -227,13 +231,13 @@ TEST_F(ReportPlanTest, CheckFirstThenTheNewestSpamViewAndCopyTogether) {
         size_t copy;  // 0: a non-spam line, no copy
     };
     const Row rows[] = {
-        {"030415-14250100", " Shop <shop@example.net>", " blist from", 2500},
-        {"030415-14250101", " Ann <ann@example.org>", " blist from", 1500},  // Ann also sent good mail
-        {"030415-14250102", " Bob <bob@example.org>", " dnsbl.example.net 192.0.2.9", 1500},
-        {"030415-14250103", " Shop <shop@example.net>", " blist from", 2500},
+        {"030415-14250100", " Shop <shop@example.net>", " blist from", 1000},
+        {"030415-14250101", " Ann <ann@example.org>", " blist from", 600},  // Ann also sent good mail
+        {"030415-14250102", " Bob <bob@example.org>", " dnsbl.example.net 192.0.2.9", 600},
+        {"030415-14250103", " Shop <shop@example.net>", " blist from", 1000},
         {"030415-14250104", " Ann <ann@example.org>", "", 0},
-        {"030415-14250105", " Shop <shop@example.net>", " blist from", 2500},
-        {"030415-14250106", " Cy <cy@example.org>", " blist from", 1500},
+        {"030415-14250105", " Shop <shop@example.net>", " blist from", 1000},
+        {"030415-14250106", " Cy <cy@example.org>", " blist from", 600},
     };
     for (const Row& r : rows) {
         test::Message m{" Offer", r.from, " m", r.result};

@@ -480,13 +480,14 @@ TEST_F(Report, CopiesEmbeddedNewestFirstWithinTheBudget) {
 // the views of the rest, newest first, in what is left.
 TEST_F(Report, ViewsAndCopiesTogetherThenTheViewsOfTheRest) {
     // Five copies alike in size, each detail much larger in the page than its copy
-    // (every '<' of a header line is six bytes escaped); the newest message has no copy.
+    // (every '<' of a header line is six bytes escaped), yet all five details within a
+    // page of five digits; the newest message has no copy.
+    const std::string angles = "X-Angles: " + std::string(400, '<');
     const std::string cdir = root + "\\200315";
     for (int i = 0; i < 5; ++i)
         addMessage("200315", "030415-1425010" + std::to_string(i),
                    Message{" Offer " + std::to_string(i), " Shop <shop@example.net>", " m", " blist from"},
-                   "X-Angles: " + std::string(1000, '<') + "\r\nSubject: Offer " + std::to_string(i) +
-                       "\r\n\r\nbody\r\n");
+                   angles + "\r\nSubject: Offer " + std::to_string(i) + "\r\n\r\nbody\r\n");
     addMessage("200315", "030415-14250200", Message{" Kept", " Shop <shop@example.net>", " m", " blist from"});
     const uint64_t copySize = fs.contents(cdir + "\\030415-14250100.txt").size();
     env.reportBudget.copy = 0;  // no copies: the page with every detail
@@ -494,16 +495,21 @@ TEST_F(Report, ViewsAndCopiesTogetherThenTheViewsOfTheRest) {
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
     const uint64_t withDetails = fs.contents(out).size();
     ASSERT_GT(withDetails, 10000u);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(data()["messages"][i]["detail"].is_object()) << i;
     env.reportBudget.page = withDetails - 1;  // the oldest view stays out, and no other fits in its room
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
     EXPECT_TRUE(data()["messages"][0]["detail"].is_null());
     const uint64_t detail = withDetails - fs.contents(out).size();
     const uint64_t rows = withDetails - 5 * detail;
     const uint64_t copyObject = base64Length(copySize) + 60;
-    ASSERT_GT(detail, copyObject + 1000);
+    // The room left beside a pair and a view is too small for another copy, and takes the
+    // short view of the copy that cannot be read.
+    const uint64_t spare = 300;
+    ASSERT_GT(base64Length(copySize), spare);
+    ASSERT_GT(detail, copyObject + spare);
 
     // Room for two details and one copy; the oldest copy cannot be read.
-    env.reportBudget.page = rows + 2 * detail + copyObject + 1000;
+    env.reportBudget.page = rows + 2 * detail + copyObject + spare;
     env.reportBudget.copy = 100000;
     fs.failOn("openRead", cdir + "\\030415-14250100.txt", 5);
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitPartial) << shown();
@@ -521,7 +527,7 @@ TEST_F(Report, ViewsAndCopiesTogetherThenTheViewsOfTheRest) {
         const bool in = i == 0 || i == 3 || i == 4;
         EXPECT_EQ(m["detail"].is_object(), in) << i;
         EXPECT_EQ(m["detailLeftOut"], i == 1 || i == 2) << i;
-        if (i == 3 || i == 4) EXPECT_EQ(m["detail"]["headers"][0], "X-Angles: " + std::string(1000, '<')) << i;
+        if (i == 3 || i == 4) EXPECT_EQ(m["detail"]["headers"][0], angles) << i;
     }
     EXPECT_NE(d["messages"][0]["detail"]["previewNote"], "") << "the view of the copy that cannot be read says so";
     EXPECT_EQ(d["copies"].size(), 1u);
