@@ -68,6 +68,11 @@ struct ReportTree {
     uint64_t unreadableFiles = 0;
     uint64_t withoutLine = 0;   // copies that no log line names, among messages
     uint64_t copiesInHand = 0;  // copies of the last seconds whose line was not read yet
+    // The oldest messages left out of messages because their rows alone would pass the
+    // page's budget (report_plan.h), and the filter that shows them ("--weeks A-B", or
+    // "" when none is left out).
+    uint64_t rowsLeftOut = 0;
+    std::string rowsFilter;
 };
 
 // Walks every week folder (the senders of non-spam lines are wanted whatever the

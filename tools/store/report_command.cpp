@@ -150,16 +150,28 @@ int runReport(Run& run) {
 
     uint64_t copies = 0;
     for (const ReportMessage& m : tree.messages) copies += m.hasCopy ? 1 : 0;
-    const uint64_t detailsLeftOut = plan.detailsLeftOut(tree);
     run.print("wrote " + target + ": " + counted(tree.messages.size(), "message", "messages") + ", " +
               std::to_string(plan.copies.size()) + " of " +
               counted(copies, "quarantine copy", "quarantine copies") + " in the page, " +
               std::to_string((out->bytesAppended() + 1023) / 1024) + " KiB\n");
-    if (detailsLeftOut > 0)
-        run.print("the header lines and text of the " + counted(detailsLeftOut, "oldest message", "oldest messages") +
-                  " with a copy were left out to keep the page within its size\n");
-    if (plan.copies.size() < copies)
-        run.print("the copies left out (the page lists them) are exported with brindlow-store export --stamp\n");
+    // What the budget left out, in one line: older rows, views, copies.
+    std::vector<std::string> leftOut;
+    if (tree.rowsLeftOut > 0)
+        leftOut.push_back("the " + counted(tree.rowsLeftOut, "oldest message", "oldest messages") +
+                          " (brindlow-store report " + tree.rowsFilter + " shows them)");
+    const uint64_t viewsLeftOut = plan.detailsLeftOut(tree);
+    if (viewsLeftOut > 0)
+        leftOut.push_back("the header lines and text of " +
+                          counted(viewsLeftOut, "message with a copy", "messages with a copy"));
+    const uint64_t copiesLeftOut = plan.copiesLeftOut(tree);
+    if (copiesLeftOut > 0)
+        leftOut.push_back(counted(copiesLeftOut, "copy", "copies") +
+                          " (the page lists them; brindlow-store export --stamp exports each)");
+    if (!leftOut.empty()) {
+        std::string line = "left out to keep the page within its size: ";
+        for (size_t i = 0; i < leftOut.size(); ++i) line += (i > 0 ? ", " : "") + leftOut[i];
+        run.print(line + "\n");
+    }
     if (plan.beingWritten > 0)
         run.print(counted(plan.beingWritten, "copy being written by the plug-in was",
                           "copies being written by the plug-in were") +

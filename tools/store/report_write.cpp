@@ -242,29 +242,38 @@ void PageWriter::domains() {
     put();
 }
 
-void PageWriter::checkFirst() {
-    const std::vector<ReportMessage>& ms = tree_.messages;
-    std::string seen, one;
+CheckFirst checkFirstOf(const ReportTree& tree) {
+    const std::vector<ReportMessage>& ms = tree.messages;
+    CheckFirst out;
     for (size_t k = ms.size(); k-- > 0;) {
         const ReportMessage& m = ms[k];
         if (m.kind != MessageKind::spam) continue;
         if (!m.fromAddress.empty()) {
-            const auto found = tree_.goodSenders.find(lowerAscii(m.fromAddress));
-            if (found != tree_.goodSenders.end()) {
-                if (!seen.empty()) seen += ',';
-                seen += "{\"message\":" + std::to_string(k) + ",\"goodLines\":" + std::to_string(found->second) +
-                        "}";
-            }
+            const auto found = tree.goodSenders.find(lowerAscii(m.fromAddress));
+            if (found != tree.goodSenders.end()) out.seenInGood.push_back({k, found->second});
         }
         const ReportReason& r = m.reason;
         // Only a result that is one named list and nothing else is "one list alone":
         // words may be a list text or a match text.
-        if (r.list == ReportReason::List::named && !r.body && !r.hasMatch) {
-            if (!one.empty()) one += ',';
-            one += std::to_string(k);
-        }
+        if (r.list == ReportReason::List::named && !r.body && !r.hasMatch) out.oneList.push_back(k);
     }
-    text_ += ",\"checkFirst\":{\"seenInGood\":[" + seen + "],\"oneList\":[" + one + "]}";
+    return out;
+}
+
+void PageWriter::checkFirst() {
+    const CheckFirst first = checkFirstOf(tree_);
+    text_ += ",\"checkFirst\":{\"seenInGood\":[";
+    for (size_t i = 0; i < first.seenInGood.size(); ++i) {
+        if (i > 0) text_ += ',';
+        text_ += "{\"message\":" + std::to_string(first.seenInGood[i].first) +
+                 ",\"goodLines\":" + std::to_string(first.seenInGood[i].second) + "}";
+    }
+    text_ += "],\"oneList\":[";
+    for (size_t i = 0; i < first.oneList.size(); ++i) {
+        if (i > 0) text_ += ',';
+        text_ += std::to_string(first.oneList[i]);
+    }
+    text_ += "]}";
     put();
 }
 
@@ -347,7 +356,10 @@ void PageWriter::budget(uint64_t used) {
     const ReportBudget& b = facts_.budget;
     text_ += "{\"page\":" + std::to_string(b.page) + ",\"headers\":" + std::to_string(b.headers) +
              ",\"preview\":" + std::to_string(report::kPreviewBytes) + ",\"copy\":" + std::to_string(b.copy) +
-             ",\"used\":" + std::to_string(used) + "}";
+             ",\"used\":" + std::to_string(used) + ",\"rowsLeftOut\":" + std::to_string(tree_.rowsLeftOut) +
+             ",\"rowsFilter\":";
+    appendJsonString(text_, tree_.rowsFilter);
+    text_ += '}';
     put();
 }
 

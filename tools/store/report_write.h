@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/commands.h"
@@ -69,6 +70,16 @@ struct PageCounts {
 
 PageCounts countsOf(const ReportTree& tree);
 
+// DATA.md's check first, over the tree's sorted messages, each list newest first: spam
+// whose sender is in a non-spam line (with that sender's lines), and spam caught by one
+// named list alone. The page writes it; the plan takes these messages first.
+struct CheckFirst {
+    std::vector<std::pair<size_t, uint32_t>> seenInGood;  // (message, goodLines)
+    std::vector<size_t> oneList;
+};
+
+CheckFirst checkFirstOf(const ReportTree& tree);
+
 // The page's pieces in the order they stand, each written as the page holds it (a
 // piece of a list with its separator). The caller puts them in that order.
 class PageWriter {
@@ -94,7 +105,7 @@ public:
     void leftOutStart();
     void leftOutEntry(bool first, const ReportMessage& m);
     // The rest: the export command, the budget with used (the bytes of the copies in
-    // the page) and kReportPageTail.
+    // the page) and the rows left out (the tree's), and kReportPageTail.
     void end(uint64_t used);
     // The budget object alone (in end()).
     void budget(uint64_t used);

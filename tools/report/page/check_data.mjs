@@ -268,7 +268,10 @@ export function checkData(data) {
     need('exportCommand.before', isText(data.exportCommand.before) && EXPORT_BEFORE.test(data.exportCommand.before),
       'not the program (a word, or a quoted path) and " export " and the tree');
   }
-  for (const n of ['page', 'headers', 'preview', 'copy', 'used']) need('budget.' + n, isCount(data.budget[n]), 'not a count');
+  for (const n of ['page', 'headers', 'preview', 'copy', 'used', 'rowsLeftOut']) need('budget.' + n, isCount(data.budget[n]), 'not a count');
+  need('budget.rowsFilter', isText(data.budget.rowsFilter) &&
+    (data.budget.rowsLeftOut > 0 ? /^--weeks [0-9]{6}(-[0-9]{6})?$/.test(data.budget.rowsFilter) : data.budget.rowsFilter === ''),
+    'not the --weeks of the rows left out ("" when none)');
   const embedded = data.copies.reduce((sum, c) => sum + c.size, 0);
   need('budget.used', data.budget.used === embedded, 'not the bytes of the copies (' + embedded + ')');
   data.copies.forEach((c, k) => need('copies[' + k + '].size', c.size <= data.budget.copy, 'larger than budget.copy'));

@@ -1496,6 +1496,14 @@
   function renderLeftOut() {
     const d = S.data;
     const b = d.budget;
+    if (b.rowsLeftOut > 0) {
+      const rows = byId('rows-left-out');
+      rows.textContent = 'This page lists the newest ' + plural(d.messages.length, 'message', 'messages') + ' only: ' +
+        num(b.rowsLeftOut) + ' older ' + (b.rowsLeftOut === 1 ? 'message was' : 'messages were') +
+        ' left out to keep it within ' + bytesText(b.page) + ', and its counts, chart and check-first list cover the ' +
+        'messages listed. brindlow-store report ' + b.rowsFilter + ' writes a page of the others.';
+      rows.hidden = false;
+    }
     const detailsOut = d.messages.filter((m) => m.detailLeftOut).length;
     byId('budget-rule').textContent =
       'Every message is in the list. While the page stays within ' + bytesText(b.page) + ', each message\'s view gets its ' +

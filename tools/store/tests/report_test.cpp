@@ -374,7 +374,8 @@ TEST_F(Report, APageOfEveryMessageWithItsFields) {
     EXPECT_EQ(d["exportCommand"], json::parse(R"({"before":"C:\\plugin\\brindlow-store.exe export C:\\cfg"})"));
     EXPECT_EQ(d["budget"], json::parse("{\"page\":" + std::to_string(kReportPageBudget) + ",\"headers\":16384," +
                                        "\"preview\":8000,\"copy\":" + std::to_string(kReportCopyMax) + ",\"used\":" +
-                                       std::to_string(shopCopy.size() + koi8rCopy.size()) + "}"));
+                                       std::to_string(shopCopy.size() + koi8rCopy.size()) +
+                                       ",\"rowsLeftOut\":0,\"rowsFilter\":\"\"}"));
     EXPECT_EQ(d["leftOut"], json::array());
 }
 
@@ -505,58 +506,130 @@ TEST_F(Report, CopiesEmbeddedNewestFirstWithinTheBudget) {
     EXPECT_EQ(data()["copies"], json::array());
 }
 
-// The list rows always; then the details newest first, up to the first that does not
-// fit; then copies newest first in what is left. A detail left out is never read.
-TEST_F(Report, DetailsThenCopiesNewestFirstWithinTheBudget) {
+// The list rows always; then the view and copy of each spam together, newest first,
+// each pair that fits; a copy that cannot be read leaves its view to go in alone; then
+// the views of the rest, newest first, in what is left.
+TEST_F(Report, ViewsAndCopiesTogetherThenTheViewsOfTheRest) {
     // Five copies alike in size, each detail much larger in the page than its copy
-    // (every '<' of a header line is six bytes escaped); the newest message has no copy.
+    // (every '<' of a header line is six bytes escaped), yet all five details within a
+    // page of six digits; the newest message has no copy.
+    const std::string angles = "X-Angles: " + std::string(400, '<');
     const std::string cdir = root + "\\200315";
     for (int i = 0; i < 5; ++i)
         addMessage("200315", "030415-1425010" + std::to_string(i),
                    Message{" Offer " + std::to_string(i), " Shop <shop@example.net>", " m", " blist from"},
-                   "X-Angles: " + std::string(1000, '<') + "\r\nSubject: Offer " + std::to_string(i) +
-                       "\r\n\r\nbody\r\n");
+                   angles + "\r\nSubject: Offer " + std::to_string(i) + "\r\n\r\nbody\r\n");
     addMessage("200315", "030415-14250200", Message{" Kept", " Shop <shop@example.net>", " m", " blist from"});
     const uint64_t copySize = fs.contents(cdir + "\\030415-14250100.txt").size();
     env.reportBudget.copy = 0;  // no copies: the page with every detail
+    env.reportBudget.page = 999999;  // room for every detail, of as many digits as the page
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
     const uint64_t withDetails = fs.contents(out).size();
-    env.reportBudget.page = 1;  // the list rows alone
+    ASSERT_GT(withDetails, 99999u) << "the budgets below are of six digits, as this one";
+    ASSERT_GT(withDetails, 10000u);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(data()["messages"][i]["detail"].is_object()) << i;
+    env.reportBudget.page = withDetails - 1;  // the oldest view stays out, and no other fits in its room
     ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
-    const uint64_t rows = fs.contents(out).size();
-    EXPECT_GT(rows, env.reportBudget.page) << "the rows are in the page whatever the budget";
-    const json rowsOnly = data();
-    for (const json& m : rowsOnly["messages"]) {
-        EXPECT_TRUE(m["detail"].is_null());
-        EXPECT_EQ(m["detailLeftOut"], m["hasCopy"]);
-    }
-    const uint64_t detail = (withDetails - rows) / 5;
+    EXPECT_TRUE(data()["messages"][0]["detail"].is_null());
+    const uint64_t detail = withDetails - fs.contents(out).size();
+    const uint64_t rows = withDetails - 5 * detail;
     const uint64_t copyObject = base64Length(copySize) + 60;
-    ASSERT_GT(detail, copyObject + 400);
+    // The room left beside a pair and a view is too small for another copy, and takes the
+    // short view of the copy that cannot be read.
+    const uint64_t spare = 300;
+    ASSERT_GT(base64Length(copySize), spare);
+    ASSERT_GT(detail, copyObject + spare);
 
-    // Room for two details and one copy; the oldest copy cannot be read, and is not.
-    env.reportBudget.page = rows + 2 * detail + copyObject + 300;
+    // Room for two details and one copy; the oldest copy cannot be read.
+    env.reportBudget.page = rows + 2 * detail + copyObject + spare;
     env.reportBudget.copy = 100000;
     fs.failOn("openRead", cdir + "\\030415-14250100.txt", 5);
-    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
-    EXPECT_EQ(console.errText, "");
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitPartial) << shown();
+    EXPECT_EQ(countOf(console.errText, "030415-14250100.txt cannot be read"), 1) << shown();
     EXPECT_TRUE(has(console.outText, "1 of 5 quarantine copies in the page")) << shown();
-    EXPECT_TRUE(has(console.outText, "the header lines and text of the 3 oldest messages with a copy were left out"))
+    EXPECT_TRUE(has(console.outText, "left out to keep the page within its size: the header lines and text of 2 "
+                                     "messages with a copy, 3 copies (the page lists them; brindlow-store export "
+                                     "--stamp exports each)\n"))
         << shown();
     EXPECT_LE(fs.contents(out).size(), env.reportBudget.page);
     const json d = data();
     ASSERT_EQ(d["messages"].size(), 6u);
     for (int i = 0; i < 6; ++i) {
         const json& m = d["messages"][i];
-        const bool in = i == 3 || i == 4;
+        const bool in = i == 0 || i == 3 || i == 4;
         EXPECT_EQ(m["detail"].is_object(), in) << i;
-        EXPECT_EQ(m["detailLeftOut"], i < 3) << i;
-        if (in) EXPECT_EQ(m["detail"]["headers"][0], "X-Angles: " + std::string(1000, '<')) << i;
+        EXPECT_EQ(m["detailLeftOut"], i == 1 || i == 2) << i;
+        if (i == 3 || i == 4) EXPECT_EQ(m["detail"]["headers"][0], angles) << i;
     }
+    EXPECT_NE(d["messages"][0]["detail"]["previewNote"], "") << "the view of the copy that cannot be read says so";
     EXPECT_EQ(d["copies"].size(), 1u);
     EXPECT_EQ(d["copies"][0]["stamp"], "030415-14250104");
     EXPECT_EQ(d["messages"][4]["copy"], 0);
     EXPECT_EQ(d["leftOut"], json::parse(R"(["030415-14250103","030415-14250102","030415-14250101","030415-14250100"])"));
+}
+
+// Rows that alone pass the page's budget: the newest that fit are kept, and the page
+// and the tool say how many older ones are left out and which --weeks shows them; the
+// counts, chart and check first are of the rows kept.
+TEST_F(Report, RowsAlonePastTheBudgetKeepTheNewest) {
+    // Three weeks of four messages each, oldest first; the oldest spam's sender also sent
+    // good mail, in the newest week.
+    const char* const days[] = {"030331", "030403", "030415"};
+    const char* const weeks[] = {"200313", "200314", "200315"};
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 4; ++i) {
+            const bool ann = w == 0 && i == 0;
+            addMessage(weeks[w], std::string(days[w]) + "-1425010" + std::to_string(i),
+                       Message{" Offer", ann ? " Ann <ann@example.org>" : " Shop <shop@example.net>", " m",
+                               " blist from"},
+                       copyBytes("Offer", 500, 'a'));
+        }
+    Message good{" Re: Offer", " Ann <ann@example.org>", " m", ""};
+    good.spam = false;
+    addMessage("200315", "030415-14250200", good);
+    env.reportBudget.page = 99999;  // as many digits as the budget below
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    const json whole = data();
+    ASSERT_EQ(whole["checkFirst"]["seenInGood"].size(), 1u);
+    env.reportBudget.copy = 0;
+    env.reportBudget.page = 1;  // nothing fits: the page's size without a row
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    EXPECT_EQ(data()["messages"].size(), 0u);
+    EXPECT_EQ(data()["budget"]["rowsLeftOut"], 13);
+    // Room beside the page's fixed parts for some of the newest rows, fewer than nine.
+    const uint64_t empty = fs.contents(out).size();
+    const uint64_t row = 700;  // a row and its entry among the copies left out, or more
+    env.reportBudget.page = empty + 5 * row;
+    ASSERT_LT(env.reportBudget.page, 99999u);
+    ASSERT_GE(env.reportBudget.page, 10000u);
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    EXPECT_LE(fs.contents(out).size(), env.reportBudget.page);
+    const json d = data();
+    const uint64_t kept = d["messages"].size();
+    ASSERT_GT(kept, 0u);
+    ASSERT_LT(kept, 9u) << "some of week 200314 is left out too";
+    const uint64_t out13 = 13 - kept;
+    EXPECT_EQ(d["budget"]["rowsLeftOut"], out13);
+    EXPECT_EQ(d["budget"]["rowsFilter"], "--weeks 200313-200314");
+    EXPECT_TRUE(has(console.outText, "left out to keep the page within its size: the " + std::to_string(out13) +
+                                         " oldest messages (brindlow-store report --weeks 200313-200314 shows "
+                                         "them), "))
+        << shown();
+    EXPECT_TRUE(has(console.outText, ", " + std::to_string(kept - 1) + " copies (the page lists them; "
+                                     "brindlow-store export --stamp exports each)\n"))
+        << shown();
+    EXPECT_TRUE(has(console.outText, ": " + std::to_string(kept) + " messages, 0 of " +
+                                         std::to_string(kept - 1) + " quarantine copies")) << shown();
+    // The newest rows, and what the page counts is theirs alone.
+    EXPECT_EQ(d["messages"][kept - 1]["stamp"], "030415-14250200");
+    EXPECT_EQ(d["messages"][0]["stamp"], whole["messages"][out13]["stamp"]);
+    EXPECT_EQ(d["counts"]["messages"], kept);
+    EXPECT_EQ(d["counts"]["spam"], kept - 1);
+    uint64_t charted = 0;
+    for (const json& b : d["chart"]["bars"]) charted += b["spam"].get<uint64_t>() + b["other"].get<uint64_t>();
+    EXPECT_EQ(charted, kept);
+    EXPECT_EQ(d["chart"]["bars"][0]["spam"], 0) << "week 200313 is wholly left out";
+    EXPECT_EQ(d["checkFirst"]["seenInGood"], json::array()) << "Ann's spam is left out";
 }
 
 // A copy that is not whole to the tool (it cannot be opened, a read fails halfway, it

@@ -268,7 +268,7 @@ export async function until(check, what, timeout = 10000) {
 
 // The containers that hold texts from the data.
 export const DATA_CONTAINERS = ['#facts', '#tiles', '#chart', '#reasons', '#domains', '#chart-note', '#first-list', '#first-more', '#chips',
-  '#list-status', '#grid-head', '#rows', '#detail-h', '#detail-body', '#budget-rule', '#leftout-list', '#picked'];
+  '#list-status', '#grid-head', '#rows', '#detail-h', '#detail-body', '#budget-rule', '#leftout-list', '#picked', '#rows-left-out'];
 
 // Elements that would load, run or style something, found inside the data containers, and
 // any element anywhere with an event-handler attribute or a javascript: URL.

@@ -99,7 +99,7 @@ export function detailOf(bytes, { headerCap = 16384 } = {}) {
   return { headers, headersCut: cut, preview: '', previewNote: 'no text part' };
 }
 
-export const DEFAULT_BUDGET = { page: 32 * 1024 * 1024, headers: 16384, preview: 4096, copy: 4 * 1024 * 1024 };
+export const DEFAULT_BUDGET = { page: 32 * 1024 * 1024, headers: 16384, preview: 4096, copy: 4 * 1024 * 1024, rowsLeftOut: 0, rowsFilter: '' };
 
 // The whole value. messages need not be in order; they are put oldest first.
 // goodElsewhere: { address: lines } of non-spam lines in the tree outside the report's
