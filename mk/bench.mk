@@ -90,9 +90,12 @@ bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.t
 	      timeout $(BENCH_TIMEOUT) scripts/wine-run $(BENCH_WIN)/brindlow-store.exe report \
 	        $(BENCH_REPORT)/data/store-$$n --out $(BENCH_REPORT)/report-$$n.html || exit 1; \
 	    done'
-	BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
-	  BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts \
-	  node tools/report/tests/bench.mjs --tsv $(BENCH_REPORT)/bench-generated.tsv
-	BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
-	  node tests/report_e2e/bench_pages.mjs --tsv $(BENCH_REPORT)/bench-pages.tsv \
-	    10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html
+	for browser in chromium firefox; do \
+	  BRINDLOW_BROWSER=$$browser BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
+	    BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts-$$browser \
+	    node tools/report/tests/bench.mjs --tsv $(BENCH_REPORT)/bench-generated-$$browser.tsv || exit 1; \
+	  BRINDLOW_BROWSER=$$browser BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
+	    BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts-$$browser \
+	    node tests/report_e2e/bench_pages.mjs --tsv $(BENCH_REPORT)/bench-pages-$$browser.tsv \
+	      10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html || exit 1; \
+	done

@@ -8,7 +8,7 @@
 //
 //   node bench_pages.mjs [--runs N] [--tsv FILE] LABEL=PAGE.html ...
 import { statSync, writeFileSync } from 'node:fs';
-import { launch, openPage, problemsOf } from '../../tools/report/tests/lib/browser.mjs';
+import { BROWSER, launch, openPage, problemsOf } from '../../tools/report/tests/lib/browser.mjs';
 
 const args = process.argv.slice(2);
 let runs = 3, tsv = null;
@@ -92,16 +92,17 @@ try {
 const COLUMNS = [
   ['page', (r) => r.label], ['page MB', (r) => r.mb.toFixed(1)], ['first paint ms', (r) => r.fcp.toFixed(0)],
   ['report shown ms', (r) => r.shown.toFixed(0)], ['key median ms', (r) => r.key.toFixed(1)],
-  ['key to frame median ms', (r) => r.frame.toFixed(1)], ['JS heap MB', (r) => r.heap.toFixed(0)],
+  ['key to frame median ms', (r) => r.frame.toFixed(1)], ['JS heap MB', (r) => (Number.isNaN(r.heap) ? '-' : r.heap.toFixed(0))],
 ];
 const lines = [COLUMNS.map((c) => c[0]), ...table.map((r) => COLUMNS.map((c) => c[1](r)))];
 const widths = COLUMNS.map((c, k) => Math.max(...lines.map((l) => l[k].length)));
-console.log('report pages written by brindlow-store, ' + runs + ' runs each, ' + TYPED.length * 2 + ' keystrokes a run; medians');
+console.log('report pages written by brindlow-store, in ' + BROWSER + ', ' + runs + ' runs each, ' + TYPED.length * 2 + ' keystrokes a run; medians');
 for (const l of lines) console.log(l.map((v, k) => v.padStart(widths[k])).join('  '));
 if (table.length > 1) {
   const [a, b] = [table[0], table[table.length - 1]];
   const g = (f) => (f(b) / f(a)).toFixed(1) + 'x';
   console.log('growth ' + a.label + ' -> ' + b.label + ': page ' + g((r) => r.mb) + ', first paint ' + g((r) => r.fcp) +
-    ', report shown ' + g((r) => r.shown) + ', key median ' + g((r) => r.key) + ', heap ' + g((r) => r.heap));
+    ', report shown ' + g((r) => r.shown) + ', key median ' + g((r) => r.key) +
+    (Number.isNaN(a.heap) ? '' : ', heap ' + g((r) => r.heap)));
 }
 if (tsv) writeFileSync(tsv, lines.map((l) => l.join('\t')).join('\n') + '\n');

@@ -1290,7 +1290,8 @@
     input.setAttribute('aria-invalid', problem ? 'true' : 'false');
     if (!problem) S.folder = input.value.trim();
     byId('folder-note').textContent = problem ? problem + ' The commands keep writing into ' + S.folder + '.'
-      : 'The export commands write into ' + S.folder + ' (made when it does not exist).';
+      : 'The export commands write into ' + S.folder + ' (a message\'s command makes it when it does not exist; ' +
+        'the command for the selected messages writes an mbox there and needs it to exist).';
     if (S.viewCommand) S.viewCommand.box.value = exportCommand(S.viewCommand.stamp);
     renderLeftOut();
     selectionChanged();

@@ -5,12 +5,14 @@
 // everything, and the frame that showed the report (times from the start of the
 // navigation); the search box's time per keystroke (the input handler: filtering every message
 // and drawing the rows in view; and until the next frame), the first and a repeated
-// sort by Subject, and the JS heap; then how each grows from the smaller size.
+// sort by Subject, the opening of a message's view (from the click to the frame that shows
+// it), and the JS heap; then how each grows from the smaller size. In the browser that
+// BRINDLOW_BROWSER names (chromium or firefox; `make bench-report` runs both).
 //
 //   node tools/report/tests/bench.mjs [--runs N] [--sizes 10000,100000] [--tsv FILE]
 import { writeFileSync } from 'node:fs';
 import { bigData } from './gen_big.mjs';
-import { launch, openPage, problemsOf, writePage } from './lib/browser.mjs';
+import { BROWSER, launch, openPage, problemsOf, writePage } from './lib/browser.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, fallback) => {
@@ -70,8 +72,15 @@ async function measure(browser, file) {
     };
     const sortFirst = await sortOnce();  // makes the order of that column
     const sortAgain = await sortOnce();  // the other direction of the same order
+    // The first row's view, opened by a click, until the frame that shows it.
+    const t0 = performance.now();
+    document.querySelector('#rows > .row').click();
+    if (!document.getElementById('detail').open) throw new Error('the view did not open');
+    await frame();
+    const open = performance.now() - t0;
+    document.getElementById('detail-close').click();
     return {
-      fcp: window.__bench.fcp, ready: window.__bench.ready, shown: window.__bench.shown, handler, toFrame, sortFirst, sortAgain,
+      fcp: window.__bench.fcp, ready: window.__bench.ready, shown: window.__bench.shown, handler, toFrame, sortFirst, sortAgain, open,
       heap: performance.memory ? performance.memory.usedJSHeapSize : NaN,
       rows: document.querySelectorAll('#rows > *').length,
     };
@@ -98,6 +107,7 @@ try {
       fcp: median(runs.map((x) => x.fcp)), ready: median(runs.map((x) => x.ready)), shown: median(runs.map((x) => x.shown)),
       keyMedian: median(keys), keyMax: max(keys), frameMedian: median(frames), frameMax: max(frames),
       sortFirst: median(runs.map((x) => x.sortFirst)), sortAgain: median(runs.map((x) => x.sortAgain)),
+      open: median(runs.map((x) => x.open)),
       heapMb: median(runs.map((x) => x.heap)) / 1e6, rows: max(runs.map((x) => x.rows)),
     });
   }
@@ -117,18 +127,21 @@ const COLUMNS = [
   ['key to frame max ms', (r) => r.frameMax.toFixed(1)],
   ['sort first ms', (r) => r.sortFirst.toFixed(0)],
   ['sort again ms', (r) => r.sortAgain.toFixed(0)],
-  ['JS heap MB', (r) => r.heapMb.toFixed(0)],
+  ['open message ms', (r) => r.open.toFixed(1)],
+  // Firefox has no performance.memory: "-".
+  ['JS heap MB', (r) => (Number.isNaN(r.heapMb) ? '-' : r.heapMb.toFixed(0))],
   ['rows in page', (r) => String(r.rows)],
 ];
 const lines = [COLUMNS.map((c) => c[0]), ...table.map((r) => COLUMNS.map((c) => c[1](r)))];
 const widths = COLUMNS.map((c, k) => Math.max(...lines.map((l) => l[k].length)));
-console.log('report page, ' + RUNS + ' runs each, ' + (TYPED.length * 2) + ' keystrokes a run ("' + TYPED + '" typed, then erased); medians');
+console.log('report page in ' + BROWSER + ', ' + RUNS + ' runs each, ' + (TYPED.length * 2) + ' keystrokes a run ("' + TYPED + '" typed, then erased); medians');
 for (const l of lines) console.log(l.map((v, k) => v.padStart(widths[k])).join('  '));
 if (table.length > 1) {
   const [a, b] = [table[0], table[table.length - 1]];
   const g = (f) => (f(b) / f(a)).toFixed(1) + 'x';
   console.log('growth ' + a.n.toLocaleString('en-US') + ' -> ' + b.n.toLocaleString('en-US') + ' messages (' + (b.n / a.n) + 'x): data ' +
     g((r) => r.mb) + ', report shown ' + g((r) => r.shown) + ', key median ' + g((r) => r.keyMedian) +
-    ', sort first ' + g((r) => r.sortFirst) + ', heap ' + g((r) => r.heapMb));
+    ', sort first ' + g((r) => r.sortFirst) + ', open message ' + g((r) => r.open) +
+    (Number.isNaN(a.heapMb) ? '' : ', heap ' + g((r) => r.heapMb)));
 }
 if (TSV) writeFileSync(TSV, lines.map((l) => l.join('\t')).join('\n') + '\n');
