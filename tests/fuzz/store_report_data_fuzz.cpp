@@ -152,13 +152,25 @@ void checkFrom(const std::string& text, const tools::Charsets& charsets) {
     }
 }
 
-// cmd.exe's reading of a command-line word: quotes open and close literal runs.
+// A command-line word as cmd.exe passes it on (no special character outside quotes) and
+// as the program's C runtime reads it: quotes open and close literal runs, and 2n
+// backslashes before a quote are n backslashes (2n + 1: n and a literal quote).
 void checkCmdArgument(const std::string& text) {
     if (text.find('"') != std::string::npos) return;  // no Windows path holds one
     const std::string out = store::cmdArgument(text);
     std::string read;
     bool quoted = false;
-    for (char c : out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '\\') {
+            size_t n = 0;
+            while (i + n < out.size() && out[i + n] == '\\') ++n;
+            const bool beforeQuote = i + n < out.size() && out[i + n] == '"';
+            read.append(beforeQuote ? n / 2 : n, '\\');
+            FUZZ_CHECK(!beforeQuote || n % 2 == 0, "a backslash escapes a quote: " + show(out));
+            i += n - 1;
+            continue;
+        }
         if (c == '"') {
             quoted = !quoted;
             continue;
@@ -169,7 +181,7 @@ void checkCmdArgument(const std::string& text) {
         read += c;
     }
     FUZZ_CHECK(!quoted, "a quote left open: " + show(out));
-    FUZZ_CHECK(read == text, "cmd reads " + fuzz::gotWant(read, text));
+    FUZZ_CHECK(read == text, "the program reads " + fuzz::gotWant(read, text));
     FUZZ_CHECK(!out.empty(), "an empty argument that cmd would drop");
 }
 
