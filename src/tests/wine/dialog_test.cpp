@@ -268,12 +268,22 @@ protected:
         if (owner) DestroyWindow(owner);
         PluginTest::TearDown();
     }
-    // The host's message loop, passing keyboard input to the dialog manager.
-    void pump(int ms, std::vector<HWND> dialogs) {
-        DWORD until = GetTickCount() + ms;
-        while (static_cast<int>(until - GetTickCount()) > 0) {
+    // The host's message loop, passing keyboard input to the dialog manager, until done()
+    // holds (checked between messages); fails the test after 10 s.
+    template <class Done>
+    void pumpUntil(Done done, const std::vector<HWND>& dialogs, const char* what) {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start > 10000) {
+                ADD_FAILURE() << "timed out waiting for " << what;
+                return;
+            }
             MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            while (!done() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == kDrained) {
+                    drained_ = true;
+                    continue;
+                }
                 bool taken = false;
                 for (HWND d : dialogs) taken = taken || IsDialogMessageA(d, &msg);
                 if (!taken) {
@@ -281,13 +291,24 @@ protected:
                     DispatchMessageA(&msg);
                 }
             }
-            Sleep(5);
+            if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
+    }
+    // Every message posted to this thread so far handled: one of its own, posted last,
+    // has come back.
+    void drain(const std::vector<HWND>& dialogs) {
+        drained_ = false;
+        PostThreadMessageA(GetCurrentThreadId(), kDrained, 0, 0);
+        pumpUntil([this] { return drained_; }, dialogs, "the messages posted so far");
     }
     HWND show(HWND dialog) {
         ShowWindow(dialog, SW_SHOW);
         SetForegroundWindow(dialog);
-        pump(300, {dialog});
+        pumpUntil([dialog] {
+            HWND focus = GetFocus();
+            return IsWindowVisible(dialog) && focus != nullptr && (focus == dialog || IsChild(dialog, focus));
+        }, {dialog}, "the dialog shown with the focus in it");
+        drain({dialog});
         return dialog;
     }
     // A key pressed while the dialog has the focus.
@@ -295,8 +316,10 @@ protected:
         HWND target = GetFocus() ? GetFocus() : dialog;
         PostMessageA(target, WM_KEYDOWN, key, 1);
         PostMessageA(target, WM_KEYUP, key, 0xC0000001);
-        pump(200, {dialog});
+        drain({dialog});
     }
+    static constexpr UINT kDrained = WM_APP + 77;
+    bool drained_ = false;
     HWND owner = nullptr;
 };
 
@@ -318,7 +341,7 @@ TEST_F(InfoDialog, IsCreatedHiddenAndOwnedWithItsTexts) {
 TEST_F(InfoDialog, StaysVisibleWhenShownAndTheButtonGetsTheFocus) {
     HWND dialog = show(api.createInfoDialog(owner));
     EXPECT_TRUE(IsWindowVisible(dialog));
-    pump(300, {dialog});
+    drain({dialog});
     EXPECT_TRUE(IsWindowVisible(dialog)) << "hid itself when the button took the focus";
 }
 
@@ -326,7 +349,7 @@ TEST_F(InfoDialog, OkClickHidesAndShowingAgainLooksTheSame) {
     HWND dialog = show(api.createInfoDialog(owner));
     ASSERT_TRUE(IsWindowVisible(dialog));
     SendMessageA(GetDlgItem(dialog, 1003), BM_CLICK, 0, 0);
-    pump(100, {dialog});
+    drain({dialog});
     EXPECT_FALSE(IsWindowVisible(dialog));
     EXPECT_TRUE(IsWindow(dialog)) << "hidden, not destroyed";
     show(dialog);
@@ -339,7 +362,7 @@ TEST_F(InfoDialog, OkClickHidesAndShowingAgainLooksTheSame) {
 TEST_F(InfoDialog, CloseBoxAndSystemMenuCloseHide) {
     HWND dialog = show(api.createInfoDialog(owner));
     SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    pump(100, {dialog});
+    drain({dialog});
     EXPECT_FALSE(IsWindowVisible(dialog));
     show(dialog);
     SendMessageA(dialog, WM_CLOSE, 0, 0);
@@ -388,7 +411,7 @@ TEST_F(InfoDialog, TwoDialogsAreIndependentAndDieWithTheirOwner) {
     HWND first = show(api.createInfoDialog(owner));
     HWND second = show(api.createInfoDialog(owner));
     SendMessageA(GetDlgItem(first, 1003), BM_CLICK, 0, 0);
-    pump(100, {first, second});
+    drain({first, second});
     EXPECT_FALSE(IsWindowVisible(first));
     EXPECT_TRUE(IsWindowVisible(second));
     DestroyWindow(owner);
