@@ -12,16 +12,6 @@ namespace brindlow {
 namespace store {
 namespace {
 
-bool isSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-void trimInPlace(std::string& field) {
-    size_t end = field.size(), start = 0;
-    while (start < end && isSpace(static_cast<unsigned char>(field[start]))) ++start;
-    while (end > start && isSpace(static_cast<unsigned char>(field[end - 1]))) --end;
-    field.erase(end);
-    field.erase(0, start);
-}
-
 // The header block: the bytes before the first empty line, at most the bound.
 tools::Status readHeaderBlock(Run& run, const std::string& path, std::string* block) {
     std::unique_ptr<tools::ReadableFile> file;
@@ -71,15 +61,15 @@ tools::Status readCopyHeaders(Run& run, const std::string& path, MessageRow& row
     const LogTexts texts = deriveLogTexts(*captured);
     const tools::Charsets& charsets = run.env.charsets;
     decodeFromText(texts.fromText, charsets, &row.from);
-    trimInPlace(row.from);
+    trimWhiteSpace(row.from);
     appendReadable(texts.fullFromText, charsets, &row.storedFullFrom);
     decodeFromText(texts.fullFromText, charsets, &row.fullFrom);
-    trimInPlace(row.fullFrom);
+    trimWhiteSpace(row.fullFrom);
     appendReadable(texts.toText, charsets, &row.to);
-    trimInPlace(row.to);
+    trimWhiteSpace(row.to);
     appendReadable(texts.fullSubjectText, charsets, &row.storedSubject);
     decodeHeaderText(texts.fullSubjectText, charsets, &row.subject);
-    trimInPlace(row.subject);
+    trimWhiteSpace(row.subject);
     row.haveTexts = true;
     return tools::Status();
 }

@@ -21,15 +21,20 @@ void noteSettings(Run& run) {
 
 }  // namespace
 
+bool FoundRows::takes(const MessageRow& row) {
+    if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
+        ++notSearched;
+        return false;
+    }
+    if (!filterTakesRow(run_.options.filter, row)) return false;
+    ++matched;
+    return true;
+}
+
 bool FoundRows::row(const MessageRow& row, std::string_view line, const ParsedLogLine& parsed,
                     const CopyFile* copy) {
     if (!wanted()) return false;
-    if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
-        ++notSearched;
-        return true;
-    }
-    if (!filterTakesRow(run_.options.filter, row)) return true;
-    ++matched;
+    if (!takes(row)) return true;
     line_ = line;
     parsed_ = &parsed;
     if (row.sharedStamp > 1) ++shared;
@@ -39,12 +44,7 @@ bool FoundRows::row(const MessageRow& row, std::string_view line, const ParsedLo
 
 bool FoundRows::copyWithoutLine(const MessageRow& row, const CopyFile& copy, bool) {
     if (!wanted()) return false;
-    if (!row.haveTexts && filterNeedsTexts(run_.options.filter)) {
-        ++notSearched;
-        return true;
-    }
-    if (!filterTakesRow(run_.options.filter, row)) return true;
-    ++matched;
+    if (!takes(row)) return true;
     ++withoutLine;
     line_ = std::string_view();
     parsed_ = nullptr;

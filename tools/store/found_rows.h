@@ -44,6 +44,10 @@ protected:
     Run& run_;
 
 private:
+    // Whether the filter takes the row (then counted in matched); a row whose texts a
+    // text filter needs and cannot be had is counted in notSearched instead.
+    bool takes(const MessageRow& row);
+
     std::string_view line_;                  // the row in hand's line, during found()
     const ParsedLogLine* parsed_ = nullptr;  // and its reading
 };

@@ -20,14 +20,6 @@ TextSpan trimmed(std::string_view line, TextSpan s) {
     return s;
 }
 
-void trimInPlace(std::string& field) {
-    size_t end = field.size(), start = 0;
-    while (start < end && isSpace(static_cast<unsigned char>(field[start]))) ++start;
-    while (end > start && isSpace(static_cast<unsigned char>(field[end - 1]))) --end;
-    field.erase(end);
-    field.erase(0, start);
-}
-
 // text padded with blanks, or cut, to width characters (code points).
 void appendPadded(std::string& out, std::string_view text, size_t width) {
     const size_t bytes = tools::utf8Prefix(text, width);
@@ -91,7 +83,7 @@ void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, const tool
     const TextSpan fullFrom = sure ? trimmed(line, r.fullFrom) : fromColumn;
     appendReadable(fullFrom.of(line), charsets, &row.storedFullFrom);
     decodeFromText(fullFrom.of(line), charsets, &row.fullFrom);
-    trimInPlace(row.fullFrom);
+    trimWhiteSpace(row.fullFrom);
     appendReadable(trimmed(line, r.to).of(line), charsets, &row.to);
 
     // The full Subject is the longer one unless it was cut shorter than the column.
@@ -100,7 +92,7 @@ void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, const tool
     if (subject.length < subjectColumn.length) subject = subjectColumn;
     appendReadable(subject.of(line), charsets, &row.storedSubject);
     decodeHeaderText(subject.of(line), charsets, &row.subject);
-    trimInPlace(row.subject);
+    trimWhiteSpace(row.subject);
 }
 
 bool filterTakesWeek(const SearchFilter& filter, const WeekName& week) {

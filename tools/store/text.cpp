@@ -201,5 +201,14 @@ void appendCsvField(std::string& out, std::string_view text, bool fromTree) {
     out += '"';
 }
 
+void trimWhiteSpace(std::string& field) {
+    const auto white = [](unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); };
+    size_t end = field.size(), start = 0;
+    while (start < end && white(static_cast<unsigned char>(field[start]))) ++start;
+    while (end > start && white(static_cast<unsigned char>(field[end - 1]))) --end;
+    field.erase(end);
+    field.erase(0, start);
+}
+
 }  // namespace store
 }  // namespace brindlow

@@ -38,5 +38,9 @@ void decodeFromText(std::string_view text, const tools::Charsets& charsets, std:
 // "'" in front, so that no spreadsheet takes it for a formula.
 void appendCsvField(std::string& out, std::string_view text, bool fromTree);
 
+// The field without the white space (bytes 9 to 13 and blanks) at either end, as the
+// plug-in counts white space.
+void trimWhiteSpace(std::string& field);
+
 }  // namespace store
 }  // namespace brindlow
