@@ -284,6 +284,7 @@ protected:
                     drained_ = true;
                     continue;
                 }
+                ++handled_;
                 bool taken = false;
                 for (HWND d : dialogs) taken = taken || IsDialogMessageA(d, &msg);
                 if (!taken) {
@@ -294,12 +295,17 @@ protected:
             if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
     }
-    // Every message posted to this thread so far handled: one of its own, posted last,
-    // has come back.
+    // Every message posted to this thread handled, and those they posted in turn: a
+    // message of its own, posted last, comes back with nothing else before it.
     void drain(const std::vector<HWND>& dialogs) {
-        drained_ = false;
-        PostThreadMessageA(GetCurrentThreadId(), kDrained, 0, 0);
-        pumpUntil([this] { return drained_; }, dialogs, "the messages posted so far");
+        for (int round = 0; round < 100; ++round) {
+            drained_ = false;
+            handled_ = 0;
+            PostThreadMessageA(GetCurrentThreadId(), kDrained, 0, 0);
+            pumpUntil([this] { return drained_; }, dialogs, "the messages posted so far");
+            if (handled_ == 0 || !drained_) return;
+        }
+        ADD_FAILURE() << "the dialog's messages never came to an end";
     }
     HWND show(HWND dialog) {
         ShowWindow(dialog, SW_SHOW);
@@ -320,6 +326,7 @@ protected:
     }
     static constexpr UINT kDrained = WM_APP + 77;
     bool drained_ = false;
+    int handled_ = 0;  // messages handled since the last drain began
     HWND owner = nullptr;
 };
 
