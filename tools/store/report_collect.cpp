@@ -34,12 +34,6 @@ void setKind(ReportMessage& m) {
     m.kind = read && markers.isSpam ? MessageKind::spam : m.whitelisted ? MessageKind::whitelisted : MessageKind::other;
 }
 
-// The stamp's second: its two-digit year in the century of its week folder.
-int64_t stampTime(const StoreStamp& s, const WeekName& week) {
-    const int64_t year = week.year - week.year % 100 + s.year2;
-    return daysFromCivil(year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
-}
-
 ReportReason safeReason(ReportReason r) {
     r.name = tools::safeText(r.name);
     r.address = tools::safeText(r.address);
@@ -77,7 +71,7 @@ public:
         ReportMessage m = place(row);
         m.stamp = row.stamp;
         m.haveStamp = true;
-        m.time = stampTime(row.stamp, week);
+        m.time = stampSeconds(row.stamp, week);
         m.markers = markersAfter(line, parsed.stampLength);
         setKind(m);
         if (row.haveTexts) {
@@ -108,7 +102,7 @@ public:
         m.withoutLine = true;
         m.stamp = row.stamp;
         m.haveStamp = true;
-        m.time = stampTime(row.stamp, week);
+        m.time = stampSeconds(row.stamp, week);
         setKind(m);
         if (row.haveTexts) {
             m.status = MessageStatus::ok;
@@ -147,7 +141,7 @@ public:
         m.haveStamp = stamped;
         if (stamped) {
             m.stamp = parsed_.stamp;
-            m.time = stampTime(parsed_.stamp, week);
+            m.time = stampSeconds(parsed_.stamp, week);
             m.markers = markersAfter(line.text, parsed_.stampLength);
         }
         setKind(m);
