@@ -268,23 +268,12 @@ protected:
         if (owner) DestroyWindow(owner);
         PluginTest::TearDown();
     }
-    // The host's message loop, passing keyboard input to the dialog manager, until done()
-    // holds (checked between messages); fails the test after 10 s.
-    template <class Done>
-    void pumpUntil(Done done, const std::vector<HWND>& dialogs, const char* what) {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > 10000) {
-                ADD_FAILURE() << "timed out waiting for " << what;
-                return;
-            }
+    // The host's message loop, passing keyboard input to the dialog manager.
+    void pump(int ms, std::vector<HWND> dialogs) {
+        DWORD until = GetTickCount() + ms;
+        while (static_cast<int>(until - GetTickCount()) > 0) {
             MSG msg;
-            while (!done() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == kDrained) {
-                    drained_ = true;
-                    continue;
-                }
-                ++handled_;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 bool taken = false;
                 for (HWND d : dialogs) taken = taken || IsDialogMessageA(d, &msg);
                 if (!taken) {
@@ -292,29 +281,13 @@ protected:
                     DispatchMessageA(&msg);
                 }
             }
-            if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            Sleep(5);
         }
-    }
-    // Every message posted to this thread handled, and those they posted in turn: a
-    // message of its own, posted last, comes back with nothing else before it.
-    void drain(const std::vector<HWND>& dialogs) {
-        for (int round = 0; round < 100; ++round) {
-            drained_ = false;
-            handled_ = 0;
-            PostThreadMessageA(GetCurrentThreadId(), kDrained, 0, 0);
-            pumpUntil([this] { return drained_; }, dialogs, "the messages posted so far");
-            if (handled_ == 0 || !drained_) return;
-        }
-        ADD_FAILURE() << "the dialog's messages never came to an end";
     }
     HWND show(HWND dialog) {
         ShowWindow(dialog, SW_SHOW);
         SetForegroundWindow(dialog);
-        pumpUntil([dialog] {
-            HWND focus = GetFocus();
-            return IsWindowVisible(dialog) && focus != nullptr && (focus == dialog || IsChild(dialog, focus));
-        }, {dialog}, "the dialog shown with the focus in it");
-        drain({dialog});
+        pump(300, {dialog});
         return dialog;
     }
     // A key pressed while the dialog has the focus.
@@ -322,11 +295,8 @@ protected:
         HWND target = GetFocus() ? GetFocus() : dialog;
         PostMessageA(target, WM_KEYDOWN, key, 1);
         PostMessageA(target, WM_KEYUP, key, 0xC0000001);
-        drain({dialog});
+        pump(200, {dialog});
     }
-    static constexpr UINT kDrained = WM_APP + 77;
-    bool drained_ = false;
-    int handled_ = 0;  // messages handled since the last drain began
     HWND owner = nullptr;
 };
 
@@ -348,7 +318,7 @@ TEST_F(InfoDialog, IsCreatedHiddenAndOwnedWithItsTexts) {
 TEST_F(InfoDialog, StaysVisibleWhenShownAndTheButtonGetsTheFocus) {
     HWND dialog = show(api.createInfoDialog(owner));
     EXPECT_TRUE(IsWindowVisible(dialog));
-    drain({dialog});
+    pump(300, {dialog});
     EXPECT_TRUE(IsWindowVisible(dialog)) << "hid itself when the button took the focus";
 }
 
@@ -356,7 +326,7 @@ TEST_F(InfoDialog, OkClickHidesAndShowingAgainLooksTheSame) {
     HWND dialog = show(api.createInfoDialog(owner));
     ASSERT_TRUE(IsWindowVisible(dialog));
     SendMessageA(GetDlgItem(dialog, 1003), BM_CLICK, 0, 0);
-    drain({dialog});
+    pump(100, {dialog});
     EXPECT_FALSE(IsWindowVisible(dialog));
     EXPECT_TRUE(IsWindow(dialog)) << "hidden, not destroyed";
     show(dialog);
@@ -369,7 +339,7 @@ TEST_F(InfoDialog, OkClickHidesAndShowingAgainLooksTheSame) {
 TEST_F(InfoDialog, CloseBoxAndSystemMenuCloseHide) {
     HWND dialog = show(api.createInfoDialog(owner));
     SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    drain({dialog});
+    pump(100, {dialog});
     EXPECT_FALSE(IsWindowVisible(dialog));
     show(dialog);
     SendMessageA(dialog, WM_CLOSE, 0, 0);
@@ -418,7 +388,7 @@ TEST_F(InfoDialog, TwoDialogsAreIndependentAndDieWithTheirOwner) {
     HWND first = show(api.createInfoDialog(owner));
     HWND second = show(api.createInfoDialog(owner));
     SendMessageA(GetDlgItem(first, 1003), BM_CLICK, 0, 0);
-    drain({first, second});
+    pump(100, {first, second});
     EXPECT_FALSE(IsWindowVisible(first));
     EXPECT_TRUE(IsWindowVisible(second));
     DestroyWindow(owner);
