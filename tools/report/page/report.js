@@ -248,7 +248,9 @@
   const S = {
     data: null,
     msgs: [],
-    keys: [],          // per message: its searchable texts, lowercased once
+    wordText: null,    // what the search looks through (searchText), lowercased once
+    timeText: null,    // the same of the times as shown, made anew with the clock
+    textMatch: null,   // per message 1 when it passes the search box's words (null: no words)
     orders: new Map(), // column -> Int32Array of message indices, ascending
     sortCol: 'time',
     sortDir: -1,       // newest first
@@ -601,44 +603,82 @@
     'whitelisted': (m) => m.whitelisted,
   };
 
+  // What the search box looks through, as two texts of all the messages, one message's
+  // words after another's with a line feed after each: the words that do not change with
+  // the clock (stamp, week folder, markers, reason, from, subject, to, mailbox), made
+  // once, and the times as the list shows them, made anew with the clock. A word is
+  // looked for once in each text (the engine's own search over one string), never once a
+  // message; starts[i] is where message i's words begin.
+  function searchText(parts) {
+    const starts = new Int32Array(parts.length + 1);
+    let at = 0;
+    for (let i = 0; i < parts.length; i++) {
+      starts[i] = at;
+      at += parts[i].length + 1;
+    }
+    starts[parts.length] = at;
+    return { text: parts.join('\n') + '\n', starts: starts };
+  }
+
   function prepareMessages() {
     const msgs = S.msgs;
-    const keys = new Array(msgs.length);
+    const parts = new Array(msgs.length);
+    // Each message's week folder by number, for the list's week groups.
+    const folderNo = new Map();
+    S.folders = [];
+    S.folderOf = new Int32Array(msgs.length);
     for (let i = 0; i < msgs.length; i++) {
       const m = msgs[i];
+      let f = folderNo.get(m.week);
+      if (f === undefined) { f = S.folders.length; folderNo.set(m.week, f); S.folders.push(m.week); }
+      S.folderOf[i] = f;
       m._reason = m.noLogLine ? 'copy without a log line' : reasonShort(m.reason);
       m._from = fromText(m);
       m._mailbox = mailboxOf(m);
-      // The time as shown comes first, up to the first line feed (clockChanged).
-      keys[i] = '\n' + (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
+      parts[i] = (m.stamp + '\n' + m.week + '\n' + m.markers + '\n' + m._reason + '\n' + m._from + '\n' +
         m.subject + '\n' + m.to + '\n' + m._mailbox).toLowerCase();
     }
-    S.keys = keys;
+    S.wordText = searchText(parts);
   }
 
   // What follows from the clock: the time texts, which the search looks through (the
-  // dates as the list shows them) at the start of each message's key, each message's
-  // date and week (one week value for all the messages of a date) and the date range's
-  // seconds.
+  // dates as the list shows them), each message's date and week (one week value for all
+  // the messages of a date) and the date range's seconds.
   function clockChanged() {
     const n = S.msgs.length;
-    const keys = S.keys;
     const weekOfDate = new Map();
     S.times = new Array(n);
     S.dates = new Array(n);
     S.weeks = new Array(n);
+    // The list's week groups by number: one for each week of the clock, and one for each
+    // week folder of the messages without a time.
+    const groupOfKey = new Map();
+    S.groupOf = new Int32Array(n);
+    S.groupWeeks = [];
+    const groupOf = (key, week) => {
+      let g = groupOfKey.get(key);
+      if (g === undefined) { g = S.groupWeeks.length; groupOfKey.set(key, g); S.groupWeeks.push(week); }
+      return g;
+    };
     for (let i = 0; i < n; i++) {
       const t = S.msgs[i].time;
       const text = t === null ? '' : timeText(t, S.utc);
       S.times[i] = text;
-      if (keys) keys[i] = text + keys[i].slice(keys[i].indexOf('\n'));
-      if (t === null) { S.dates[i] = null; S.weeks[i] = null; continue; }
+      if (t === null) {
+        S.dates[i] = null;
+        S.weeks[i] = null;
+        S.groupOf[i] = groupOf('-' + S.msgs[i].week, null);
+        continue;
+      }
       const date = text.slice(0, 10);
       let week = weekOfDate.get(date);
       if (!week) { week = weekOf(t); weekOfDate.set(date, week); }
       S.dates[i] = date;
       S.weeks[i] = week;
+      S.groupOf[i] = groupOf(week.key, week);
     }
+    S.timeText = searchText(S.times);  // digits and signs alone: nothing to lowercase
+    S.textMatch = null;  // the times changed: the search is looked up again
     readRange();
   }
 
@@ -694,7 +734,52 @@
     return { include: include, exclude: exclude };
   }
 
-  function passes(i) {
+  // Calls found(i) for each message i whose words in t hold word, in ascending order,
+  // once each. A hit that runs over the end of a message's words is none.
+  function eachHolding(t, word, found) {
+    const text = t.text, starts = t.starts;
+    let i = 0;  // the message whose words hold place p: the hits come in ascending order
+    let p = text.indexOf(word);
+    while (p >= 0) {
+      while (starts[i + 1] <= p) i++;
+      if (p + word.length < starts[i + 1]) {
+        found(i);
+        p = text.indexOf(word, starts[i + 1]);
+      } else {
+        p = text.indexOf(word, p + 1);
+      }
+    }
+  }
+
+  // The messages whose words hold every word to look for and none of the words to leave
+  // out (the chips' words, KIND_SEARCH, are kinds and not looked for in the text): 1 in
+  // the array for each; null when there is no such word.
+  function textMatches() {
+    const include = S.include.filter((w) => !KIND_SEARCH[w]);
+    const exclude = S.exclude.filter((w) => !KIND_SEARCH[w]);
+    if (!include.length && !exclude.length) return null;
+    const n = S.msgs.length;
+    // held[i]: how many of the words to look for message i was found to hold so far.
+    const held = new Uint8Array(n);
+    include.forEach((w, j) => {
+      const found = (i) => { if (held[i] === j) held[i] = j + 1; };
+      eachHolding(S.wordText, w, found);
+      eachHolding(S.timeText, w, found);
+    });
+    const want = include.length;
+    const match = new Uint8Array(n);
+    for (let i = 0; i < n; i++) match[i] = held[i] === want ? 1 : 0;
+    for (const w of exclude) {
+      const leaveOut = (i) => { match[i] = 0; };
+      eachHolding(S.wordText, w, leaveOut);
+      eachHolding(S.timeText, w, leaveOut);
+    }
+    return match;
+  }
+
+  // Whether message i passes what the search's words do not decide: "only" a list, the
+  // chips, the date range, and the chips' words typed as words.
+  function passesOther(i) {
     const m = S.msgs[i];
     if (S.only && !S.only.set.has(i)) return false;
     const c = S.chips;
@@ -708,59 +793,76 @@
     if (r.from !== null || r.to !== null) {
       if (m.time === null || (r.from !== null && m.time < r.from) || (r.to !== null && m.time >= r.to)) return false;
     }
-    const key = S.keys[i];
     for (const w of S.include) {
       const kind = KIND_SEARCH[w];
-      if (kind ? !kind(m) : !key.includes(w)) return false;
+      if (kind && !kind(m)) return false;
     }
     for (const w of S.exclude) {
       const kind = KIND_SEARCH[w];
-      if (kind ? kind(m) : key.includes(w)) return false;
+      if (kind && kind(m)) return false;
     }
     return true;
   }
 
+  // Which messages the list shows: 1 for each in an array in the data's order.
+  function shownMessages() {
+    const n = S.msgs.length;
+    const shown = S.textMatch ? S.textMatch.slice() : new Uint8Array(n).fill(1);
+    const c = S.chips, r = S.range;
+    const other = S.only || c.spam || c.notspam || c.white || c.copy || r.from !== null || r.to !== null ||
+      S.include.some((w) => KIND_SEARCH[w]) || S.exclude.some((w) => KIND_SEARCH[w]);
+    if (other) for (let i = 0; i < n; i++) if (shown[i] && !passesOther(i)) shown[i] = 0;
+    return shown;
+  }
+
   // Makes the list's rows anew from the sort, the search and the chips.
   function rebuild(toTop) {
+    // The view's place and height are read before anything changes, so that reading them
+    // makes the browser lay out nothing; a list that moves to its top is scrolled there now.
+    const vp = byId('viewport');
+    if (toTop) vp.scrollTop = 0;
+    const view = { top: toTop ? 0 : vp.scrollTop, height: vp.clientHeight };
     const order = orderOf(S.sortCol);
     const n = order.length;
     const grouped = S.sortCol === 'time';
-    const items = [];
+    const pass = shownMessages();
+    // A week header before each message at most: room for both.
+    const items = new Int32Array(grouped ? 2 * n : n);
+    let count = 0;
     const groups = [];
-    let week;
+    const groupOf = S.groupOf, folderOf = S.folderOf;
+    let group = -1;
     let shown = 0;
     for (let k = 0; k < n; k++) {
       const i = S.sortDir > 0 ? order[k] : order[n - 1 - k];
-      if (!passes(i)) continue;
+      if (!pass[i]) continue;
       shown++;
       if (grouped) {
         // Weeks of the list's clock; messages without a time by their week folder.
-        const w = S.weeks[i];
-        const key = w ? w.key : '-' + S.msgs[i].week;
-        if (key !== week) {
-          groups.push({ week: w, folders: [], count: 0 });
-          items.push(-groups.length);
-          week = key;
+        if (groupOf[i] !== group) {
+          group = groupOf[i];
+          groups.push({ week: S.groupWeeks[group], folders: [], count: 0 });
+          items[count++] = -groups.length;
         }
         const g = groups[groups.length - 1];
         g.count++;
-        if (!g.folders.includes(S.msgs[i].week)) g.folders.push(S.msgs[i].week);
+        const f = folderOf[i];
+        if (g.folders[g.folders.length - 1] !== f && !g.folders.includes(f)) g.folders.push(f);
       }
-      items.push(i);
+      items[count++] = i;
     }
-    S.items = items;
+    for (const g of groups) g.folders = g.folders.map((f) => S.folders[f]);
+    S.items = items.subarray(0, count);
     S.groups = groups;
     const col = COLUMNS.find((c) => c.id === S.sortCol).title;
     const dir = S.sortCol === 'time' ? (S.sortDir > 0 ? 'oldest first' : 'newest first') : (S.sortDir > 0 ? 'A to Z' : 'Z to A');
     byId('list-status').textContent = 'Showing ' + num(shown) + ' of ' + plural(S.msgs.length, 'message', 'messages') +
       ', sorted by ' + col.toLowerCase() + ', ' + dir + (grouped ? ', by week' : '') + '.';
-    const vp = byId('viewport');
-    if (toTop) vp.scrollTop = 0;
-    byId('spacer').style.height = (items.length * S.rowHeight) + 'px';
+    byId('spacer').style.height = (count * S.rowHeight) + 'px';
     // Only the rows in view exist: the grid says how many there are (its header row and
     // the "no message" row count).
-    byId('grid').setAttribute('aria-rowcount', String(Math.max(items.length, 1) + 1));
-    renderRows();
+    byId('grid').setAttribute('aria-rowcount', String(Math.max(count, 1) + 1));
+    renderRows(view);
   }
 
   function timeOf(i) { return S.times[i]; }
@@ -836,22 +938,25 @@
   }
 
   // The list's one Tab stop among the rows drawn: S.cursor's row, else the first message
-  // row in view, else the first drawn.
-  function tabStop(rows) {
+  // row in view (the view's top at top), else the first drawn.
+  function tabStop(rows, top) {
     const drawn = rows.querySelectorAll('.row[data-i]');
     for (const r of drawn) if (+r.dataset.i === S.cursor) return r;
-    const top = byId('viewport').scrollTop;
     for (const r of drawn) if ((+r.getAttribute('aria-rowindex') - 2) * S.rowHeight >= top - 1) return r;
     return drawn[0] || null;
   }
 
-  function renderRows() {
+  // Draws the rows in view and a few beyond. view: the viewport's scroll place and
+  // height when the caller has read them (rebuild); else they are read here first.
+  function renderRows(view) {
     S.renderQueued = false;
     const vp = byId('viewport');
+    const top = view ? view.top : vp.scrollTop;
+    const height = view ? view.height : vp.clientHeight;
     const h = S.rowHeight;
     const total = S.items.length;
-    const first = Math.max(0, Math.floor(vp.scrollTop / h) - OVERSCAN);
-    const last = Math.min(total, Math.ceil((vp.scrollTop + vp.clientHeight) / h) + OVERSCAN);
+    const first = Math.max(0, Math.floor(top / h) - OVERSCAN);
+    const last = Math.min(total, Math.ceil((top + height) / h) + OVERSCAN);
     const rows = byId('rows');
     // The rows are made anew: a focused one hands the focus to its successor.
     const hadFocus = rows.contains(doc.activeElement);
@@ -867,7 +972,7 @@
       frag.append(row);
     }
     rows.replaceChildren(frag);
-    const stop = tabStop(rows);
+    const stop = tabStop(rows, top);
     if (stop) {
       stop.tabIndex = 0;
       if (hadFocus) stop.focus({ preventScroll: true });
@@ -923,7 +1028,7 @@
   function queueRender() {
     if (S.renderQueued) return;
     S.renderQueued = true;
-    requestAnimationFrame(renderRows);
+    requestAnimationFrame(() => renderRows());
   }
 
   function readRowHeight() {
@@ -1012,6 +1117,7 @@
       const words = parseSearch(search.value);
       S.include = words.include;
       S.exclude = words.exclude;
+      S.textMatch = textMatches();
       rebuild(true);
     });
     for (const id of ['date-from', 'date-to']) {
@@ -1023,6 +1129,7 @@
     byId('utc').addEventListener('change', (ev) => {
       S.utc = ev.target.checked;
       clockChanged();
+      S.textMatch = textMatches();
       renderHead();
       renderFacts();
       renderChart();
@@ -1031,7 +1138,7 @@
     });
     const vp = byId('viewport');
     // Scroll events come once a frame, before it is drawn: render in the handler itself.
-    vp.addEventListener('scroll', renderRows, { passive: true });
+    vp.addEventListener('scroll', () => renderRows(), { passive: true });
     const rows = byId('rows');
     rows.addEventListener('click', (ev) => {
       const r = ev.target.closest('.row');

@@ -97,11 +97,15 @@ describe('search box', () => {
     ['a lone dash while typing', '-', () => true],
     ['markup is a plain word', '<b>zone</b>', (t) => t.includes('<b>zone</b>')],
     ['no match', 'qqqnomatch', () => false],
+    ['the same word twice', 'invoice invoice', (t) => t.includes('invoice')],
+    ['a word of the time and one of the text', '12: alice', (t) => t.includes('12:') && t.includes('alice')],
+    ['a time left out', 'alice -12:', (t) => t.includes('alice') && !t.includes('12:')],
   ];
   for (const [name, text, want] of CASES) {
     test(name + ': ' + text, async () => {
       await setSearch(page, text);
       const expected = all().filter((i) => want(rowTexts(i)));
+      if (text !== 'qqqnomatch') assert.ok(expected.length > 0, 'the fixture has a message for ' + text);
       assert.deepEqual(sorted(await shownIndices()), expected);
       assert.equal(await page.$eval('#list-status', (e) => e.textContent.split(' of ')[0]), 'Showing ' + expected.length);
       if (!expected.length) assert.equal(await page.$eval('#rows', (e) => e.textContent), 'No message matches.');
