@@ -177,6 +177,7 @@ int runStore(const std::vector<std::string>& args, StoreEnv& env) {
         break;
     }
     if (!options.stampsFrom.empty() && !readStampsFile(run, options)) return tools::kExitProblems;
+    sortFilterStamps(options.filter);
     switch (options.command) {
     case Command::verify: return runVerify(run);
     case Command::search: return runSearch(run);

@@ -4,6 +4,8 @@
 #include "store/search.h"
 #include "recording/log_line.h"
 
+#include <algorithm>
+
 #include "common/safe_text.h"
 #include "common/text/ascii.h"
 #include "common/text/utf8.h"
@@ -95,6 +97,12 @@ void fillRowTexts(std::string_view line, const ParsedLogLine& parsed, const tool
     trimWhiteSpace(row.subject);
 }
 
+void sortFilterStamps(SearchFilter& filter) {
+    std::vector<StoreStamp>& s = filter.stamps;
+    std::sort(s.begin(), s.end());
+    s.erase(std::unique(s.begin(), s.end()), s.end());
+}
+
 bool filterTakesWeek(const SearchFilter& filter, const WeekName& week) {
     const int32_t key = weekKey(week);
     return !filter.haveWeeks || (key >= filter.firstWeek && key <= filter.lastWeek);
@@ -106,11 +114,8 @@ bool filterNeedsTexts(const SearchFilter& filter) {
 
 bool filterTakesRow(const SearchFilter& filter, const MessageRow& row) {
     if (!filterTakesWeek(filter, row.week)) return false;
-    if (!filter.stamps.empty()) {
-        bool any = false;
-        for (const StoreStamp& s : filter.stamps) any = any || s == row.stamp;
-        if (!any) return false;
-    }
+    if (!filter.stamps.empty() && !std::binary_search(filter.stamps.begin(), filter.stamps.end(), row.stamp))
+        return false;
     // A copy without a line has no markers: only the filters that need none take it.
     if (row.withoutLine && (filter.spam != Tristate::any || filter.whitelisted != Tristate::any)) return false;
     if (filter.spam != Tristate::any && row.isSpam != (filter.spam == Tristate::yes)) return false;

@@ -27,8 +27,14 @@ struct SearchFilter {
     Tristate spam = Tristate::any;
     Tristate whitelisted = Tristate::any;
     std::optional<std::string> from, to, subject;  // texts as given (UTF-8)
-    std::vector<StoreStamp> stamps;                // --stamp: any of these; empty: any stamp
+    // --stamp and --stamps-from: any of these; empty: any stamp. In order and without
+    // repeats once the command line is read (sortFilterStamps), for the lookup of each row.
+    std::vector<StoreStamp> stamps;
 };
+
+// Puts filter.stamps in order and drops repeats: a row is then looked up, not compared
+// with every stamp (a page's export command may name every message of a tree).
+void sortFilterStamps(SearchFilter& filter);
 
 struct MessageRow {
     WeekName week{};
