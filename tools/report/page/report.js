@@ -760,7 +760,7 @@
     if (!include.length && !exclude.length) return null;
     const n = S.msgs.length;
     // held[i]: how many of the words to look for message i was found to hold so far.
-    const held = new Uint8Array(n);
+    const held = new Uint32Array(n);
     include.forEach((w, j) => {
       const found = (i) => { if (held[i] === j) held[i] = j + 1; };
       eachHolding(S.wordText, w, found);
