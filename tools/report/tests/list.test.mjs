@@ -100,9 +100,10 @@ describe('search box', () => {
     ['the same word twice', 'invoice invoice', (t) => t.includes('invoice')],
     ['a word of the time and one of the text', '12: alice', (t) => t.includes('12:') && t.includes('alice')],
     ['a time left out', 'alice -12:', (t) => t.includes('alice') && !t.includes('12:')],
+    ['more words than a byte counts', Array(300).fill('invoice').join(' '), (t) => t.includes('invoice')],
   ];
   for (const [name, text, want] of CASES) {
-    test(name + ': ' + text, async () => {
+    test(name + ': ' + text.slice(0, 40), async () => {
       await setSearch(page, text);
       const expected = all().filter((i) => want(rowTexts(i)));
       if (text !== 'qqqnomatch') assert.ok(expected.length > 0, 'the fixture has a message for ' + text);
