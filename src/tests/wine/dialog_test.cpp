@@ -271,9 +271,10 @@ protected:
 
     // Under Wine, activation also follows the X server and the other programs on the display
     // (another test's box): it arrives as messages this loop handles, late and at any moment.
-    // The X focus event of the owner, made active when it was created, can come after the
-    // dialog took the focus and make the owner active again, the dialog still shown. So each
-    // step waits for the state it needs, never for a time, and gives up after kWaitMs.
+    // With another program's window active, the owner (active since it was created) can be
+    // made active again after the dialog took the focus, the dialog still shown: a key sent
+    // to the focus then goes to the owner. So each step waits for the state it needs, never
+    // for a time, and gives up after kWaitMs.
     static constexpr DWORD kWaitMs = 15000;
 
     // The host's message loop, passing keyboard input to the dialog manager, until reached()
