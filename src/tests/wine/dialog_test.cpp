@@ -268,12 +268,29 @@ protected:
         if (owner) DestroyWindow(owner);
         PluginTest::TearDown();
     }
-    // The host's message loop, passing keyboard input to the dialog manager.
-    void pump(int ms, std::vector<HWND> dialogs) {
-        DWORD until = GetTickCount() + ms;
-        while (static_cast<int>(until - GetTickCount()) > 0) {
+
+    // Under Wine, activation also follows the X server and the other programs on the display
+    // (another test's box): it arrives as messages this loop handles, late and at any moment.
+    // With another program's window active, the owner (active since it was created) can be
+    // made active again after the dialog took the focus, the dialog still shown: a key sent
+    // to the focus then goes to the owner. So each step waits for the state it needs, never
+    // for a time, and gives up after kWaitMs.
+    static constexpr DWORD kWaitMs = 15000;
+
+    // The host's message loop, passing keyboard input to the dialog manager, until reached()
+    // holds; retry() runs at each wake-up while it does not. Fails naming the state on
+    // timeout.
+    template <class Reached, class Retry>
+    bool pumpUntil(Reached reached, Retry retry, const std::vector<HWND>& dialogs, const char* state) {
+        const DWORD start = GetTickCount();
+        for (;;) {
             MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            while (!reached() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == nullptr && msg.message == kSettleMark) {
+                    markSeen = true;
+                    continue;
+                }
+                ++handled;
                 bool taken = false;
                 for (HWND d : dialogs) taken = taken || IsDialogMessageA(d, &msg);
                 if (!taken) {
@@ -281,22 +298,74 @@ protected:
                     DispatchMessageA(&msg);
                 }
             }
-            Sleep(5);
+            if (reached()) return true;
+            if (GetTickCount() - start > kWaitMs) {
+                ADD_FAILURE() << "no " << state << " within " << kWaitMs / 1000 << " s; focus "
+                              << role(GetFocus(), dialogs) << ", active "
+                              << role(GetActiveWindow(), dialogs) << ", foreground "
+                              << role(GetForegroundWindow(), dialogs);
+                return false;
+            }
+            retry();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         }
+    }
+    std::string role(HWND window, const std::vector<HWND>& dialogs) const {
+        if (window == nullptr) return "none";
+        if (window == owner) return "the owner";
+        for (size_t i = 0; i < dialogs.size(); ++i) {
+            if (window == dialogs[i]) return "dialog " + std::to_string(i);
+            if (IsChild(dialogs[i], window)) return "a control of dialog " + std::to_string(i);
+        }
+        return "another window";
+    }
+    static bool focusedOnOk(HWND dialog) {
+        return IsWindowVisible(dialog) && GetFocus() == GetDlgItem(dialog, 1003);
+    }
+    // The dialog visible and its OK button the focus of this thread, asked for again as long
+    // as something else has taken it.
+    bool takeFocus(HWND dialog, const std::vector<HWND>& dialogs, const char* state) {
+        return pumpUntil([dialog] { return focusedOnOk(dialog); },
+                         [dialog] { SetForegroundWindow(dialog); }, dialogs, state);
+    }
+    // Every message posted so far handled, and those they posted in turn: a mark posted last
+    // comes back with nothing else before it.
+    void settle(const std::vector<HWND>& dialogs) {
+        const DWORD start = GetTickCount();
+        do {
+            markSeen = false;
+            handled = 0;
+            PostThreadMessageA(GetCurrentThreadId(), kSettleMark, 0, 0);
+            if (!pumpUntil([this] { return markSeen; }, [] {}, dialogs, "return of the posted mark")) return;
+        } while (handled != 0 && GetTickCount() - start <= kWaitMs);
+        EXPECT_EQ(handled, 0) << "the dialog's messages did not come to an end";
     }
     HWND show(HWND dialog) {
         ShowWindow(dialog, SW_SHOW);
         SetForegroundWindow(dialog);
-        pump(300, {dialog});
+        takeFocus(dialog, {dialog}, "dialog shown with the focus on OK");
+        settle({dialog});
         return dialog;
     }
-    // A key pressed while the dialog has the focus.
+    // A key pressed while the dialog has the focus. The key is posted to the focus of the
+    // moment it is checked, with no message handled in between; from there the dialog
+    // manager takes it whatever the activation does next.
     void press(HWND dialog, WPARAM key) {
-        HWND target = GetFocus() ? GetFocus() : dialog;
+        if (!takeFocus(dialog, {dialog}, "focus on OK for the key")) return;
+        HWND target = GetFocus();
         PostMessageA(target, WM_KEYDOWN, key, 1);
         PostMessageA(target, WM_KEYUP, key, 0xC0000001);
-        pump(200, {dialog});
+        settle({dialog});
     }
+    // A click on the OK button of the dialog, which has the focus.
+    void clickOk(HWND dialog, const std::vector<HWND>& dialogs) {
+        if (!takeFocus(dialog, dialogs, "focus on OK for the click")) return;
+        SendMessageA(GetDlgItem(dialog, 1003), BM_CLICK, 0, 0);
+        settle(dialogs);
+    }
+    static constexpr UINT kSettleMark = WM_APP + 77;
+    bool markSeen = false;
+    int handled = 0;  // messages handled since the last mark was posted
     HWND owner = nullptr;
 };
 
@@ -318,15 +387,14 @@ TEST_F(InfoDialog, IsCreatedHiddenAndOwnedWithItsTexts) {
 TEST_F(InfoDialog, StaysVisibleWhenShownAndTheButtonGetsTheFocus) {
     HWND dialog = show(api.createInfoDialog(owner));
     EXPECT_TRUE(IsWindowVisible(dialog));
-    pump(300, {dialog});
+    settle({dialog});
     EXPECT_TRUE(IsWindowVisible(dialog)) << "hid itself when the button took the focus";
 }
 
 TEST_F(InfoDialog, OkClickHidesAndShowingAgainLooksTheSame) {
     HWND dialog = show(api.createInfoDialog(owner));
     ASSERT_TRUE(IsWindowVisible(dialog));
-    SendMessageA(GetDlgItem(dialog, 1003), BM_CLICK, 0, 0);
-    pump(100, {dialog});
+    clickOk(dialog, {dialog});
     EXPECT_FALSE(IsWindowVisible(dialog));
     EXPECT_TRUE(IsWindow(dialog)) << "hidden, not destroyed";
     show(dialog);
@@ -339,7 +407,7 @@ TEST_F(InfoDialog, OkClickHidesAndShowingAgainLooksTheSame) {
 TEST_F(InfoDialog, CloseBoxAndSystemMenuCloseHide) {
     HWND dialog = show(api.createInfoDialog(owner));
     SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    pump(100, {dialog});
+    settle({dialog});
     EXPECT_FALSE(IsWindowVisible(dialog));
     show(dialog);
     SendMessageA(dialog, WM_CLOSE, 0, 0);
@@ -387,8 +455,7 @@ TEST_F(InfoDialog, ProcedureAnswersEachMessage) {
 TEST_F(InfoDialog, TwoDialogsAreIndependentAndDieWithTheirOwner) {
     HWND first = show(api.createInfoDialog(owner));
     HWND second = show(api.createInfoDialog(owner));
-    SendMessageA(GetDlgItem(first, 1003), BM_CLICK, 0, 0);
-    pump(100, {first, second});
+    clickOk(first, {first, second});
     EXPECT_FALSE(IsWindowVisible(first));
     EXPECT_TRUE(IsWindowVisible(second));
     DestroyWindow(owner);
