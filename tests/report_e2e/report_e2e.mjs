@@ -20,7 +20,7 @@ import {
   setSearch, sortBy, visitMessages,
 } from '../../tools/report/tests/lib/browser.mjs';
 import { expectedTime } from '../../tools/report/tests/lib/expect.mjs';
-import { dataBlockOf } from '../../tools/report/page/check_data.mjs';
+import { dataBlockOf, withDefaults } from '../../tools/report/page/check_data.mjs';
 import { expectedFields, fromCell, headersWithin, manifestEntries, reasonCell, widthsOf } from './mail_expect.mjs';
 
 const WORK = process.env.BRINDLOW_E2E_WORK;
@@ -64,8 +64,9 @@ function stampSeconds(stamp) {
 }
 const bySequence = (a, b) => stampSeconds(a) - stampSeconds(b) || Number(a.slice(13)) - Number(b.slice(13));
 
+// The page's data as the page reads it: the fields a message leaves out put in.
 function pageData(file) {
-  return JSON.parse(dataBlockOf(readFileSync(file, 'utf8')));
+  return withDefaults(JSON.parse(dataBlockOf(readFileSync(file, 'utf8'))));
 }
 
 // The page with its CSP element taken out, beside it.

@@ -23,22 +23,35 @@ namespace {
 constexpr size_t kTopDomains = 10;
 
 // The reason object.
+// A message's reason with the fields that hold something: an absent "by", "name",
+// "address" or "text" is "", "body" false and "match" null (DATA.md), which is most of
+// them on every row of a large page.
 void appendReason(std::string& out, const ReportReason& r) {
     out += "{\"list\":\"";
     out += listName(r.list);
-    out += "\",\"by\":\"";
-    out += r.by == ReportReason::By::from ? "from" : r.by == ReportReason::By::address ? "address" : "";
-    out += "\",\"name\":";
-    appendJsonString(out, r.name);
-    out += ",\"address\":";
-    appendJsonString(out, r.address);
-    out += ",\"body\":";
-    out += r.body ? "true" : "false";
-    out += ",\"match\":";
-    if (r.hasMatch) appendJsonString(out, r.match);
-    else out += "null";
-    out += ",\"text\":";
-    appendJsonString(out, r.list == ReportReason::List::unclear && r.text.empty() ? std::string() : r.text);
+    out += '"';
+    if (r.by != ReportReason::By::none) {
+        out += ",\"by\":\"";
+        out += r.by == ReportReason::By::from ? "from" : "address";
+        out += '"';
+    }
+    if (!r.name.empty()) {
+        out += ",\"name\":";
+        appendJsonString(out, r.name);
+    }
+    if (!r.address.empty()) {
+        out += ",\"address\":";
+        appendJsonString(out, r.address);
+    }
+    if (r.body) out += ",\"body\":true";
+    if (r.hasMatch) {
+        out += ",\"match\":";
+        appendJsonString(out, r.match);
+    }
+    if (!r.text.empty()) {
+        out += ",\"text\":";
+        appendJsonString(out, r.text);
+    }
     out += '}';
 }
 
@@ -287,29 +300,32 @@ void PageWriter::message(size_t i, int64_t copy, const std::string* detailJson) 
     appendField(text_, "week", tree_.weeks[m.week].name);
     text_ += ",\"kind\":\"";
     text_ += kindName(m.kind);
-    text_ += "\",\"whitelisted\":";
-    text_ += m.whitelisted ? "true" : "false";
+    text_ += '"';
+    // A field at its usual value is left out (DATA.md): false, "ok", null.
+    if (m.whitelisted) text_ += ",\"whitelisted\":true";
     appendField(text_, "markers", m.markers);
-    text_ += ",\"status\":\"";
-    text_ += m.status == MessageStatus::ok ? "ok" : m.status == MessageStatus::uncertain ? "uncertain" : "unreadable";
-    text_ += "\",\"reason\":";
+    if (m.status != MessageStatus::ok) {
+        text_ += ",\"status\":\"";
+        text_ += m.status == MessageStatus::uncertain ? "uncertain" : "unreadable";
+        text_ += '"';
+    }
+    text_ += ",\"reason\":";
     appendReason(text_, m.reason);
     appendField(text_, "fromName", m.fromName);
     appendField(text_, "fromAddress", m.fromAddress);
     appendField(text_, "subject", m.subject);
     appendField(text_, "to", m.to);
-    text_ += ",\"hasCopy\":";
-    text_ += m.hasCopy ? "true" : "false";
-    text_ += ",\"copy\":";
-    text_ += copy >= 0 ? std::to_string(copy) : std::string("null");
+    if (m.hasCopy) text_ += ",\"hasCopy\":true";
+    if (copy >= 0) text_ += ",\"copy\":" + std::to_string(copy);
     appendField(text_, "where", tree_.wheres[m.where]);
     text_ += ",\"line\":" + std::to_string(m.line);
     if (m.withoutLine) text_ += ",\"noLogLine\":true";
     if (m.sharedStamp > 1) text_ += ",\"sharedStamp\":" + std::to_string(m.sharedStamp);
-    text_ += ",\"detail\":";
-    text_ += detailJson != nullptr ? std::string_view(*detailJson) : std::string_view("null");
-    text_ += ",\"detailLeftOut\":";
-    text_ += m.hasCopy && detailJson == nullptr ? "true" : "false";
+    // Without a detail, a message with a copy had it left out: the page tells that itself.
+    if (detailJson != nullptr) {
+        text_ += ",\"detail\":";
+        text_ += *detailJson;
+    }
     text_ += '}';
     put();
 }

@@ -19,6 +19,25 @@ const LISTS = ['blist', 'wlist', 'a-wlist', 'named', 'words', 'time-out', 'none'
 const STATUSES = ['ok', 'uncertain', 'unreadable'];
 const MAX_DOMAINS = 10;
 
+// The fields that a message leaves out when they hold their usual value, and those of
+// its reason (DATA.md). detailLeftOut follows from hasCopy and detail.
+export const MESSAGE_DEFAULTS = { whitelisted: false, status: 'ok', hasCopy: false, copy: null, detail: null };
+export const REASON_DEFAULTS = { by: '', name: '', address: '', body: false, match: null, text: '' };
+
+// A message with the fields it left out put in (a new object; the value given is kept).
+export function messageWithDefaults(m) {
+  if (!m || typeof m !== 'object') return m;
+  const full = { ...MESSAGE_DEFAULTS, ...m };
+  if (m.reason && typeof m.reason === 'object') full.reason = { ...REASON_DEFAULTS, ...m.reason };
+  if (full.detailLeftOut === undefined) full.detailLeftOut = full.hasCopy === true && full.detail === null;
+  return full;
+}
+
+// The data with every message whole, as the page reads it.
+export function withDefaults(data) {
+  return Array.isArray(data?.messages) ? { ...data, messages: data.messages.map(messageWithDefaults) } : data;
+}
+
 export function kindOfMarkers(markers) {
   if (markers.charAt(0) === 'S') return 'spam';
   if (markers.charAt(1) === 'W') return 'whitelisted';
@@ -154,7 +173,7 @@ export function checkData(data) {
     if (k > 0) need('weeks[' + k + ']', w.name > data.weeks[k - 1].name, 'not after the week before it');
   });
 
-  const msgs = data.messages;
+  const msgs = data.messages.map(messageWithDefaults);
   const copyUsers = new Map();
   msgs.forEach((m, i) => {
     const at = 'messages[' + i + ']';
@@ -215,7 +234,7 @@ export function checkData(data) {
     need(at, copyUsers.has(k), 'no message refers to it');
   });
 
-  const derived = deriveSummary(data);
+  const derived = deriveSummary({ messages: msgs, weeks: data.weeks });
   const same = (where, got, want) => {
     const g = JSON.stringify(got), w = JSON.stringify(want);
     if (g !== w) bad(where, 'is ' + g + ', the messages give ' + w);

@@ -620,8 +620,19 @@
     return { text: parts.join('\n') + '\n', starts: starts };
   }
 
+  // The fields that a row leaves out when they hold their usual value (DATA.md), put in.
+  const MESSAGE_DEFAULTS = { whitelisted: false, status: 'ok', hasCopy: false, copy: null, detail: null };
+  const REASON_DEFAULTS = { by: '', name: '', address: '', body: false, match: null, text: '' };
+
+  function withDefaults(m) {
+    for (const k in MESSAGE_DEFAULTS) if (m[k] === undefined) m[k] = MESSAGE_DEFAULTS[k];
+    for (const k in REASON_DEFAULTS) if (m.reason[k] === undefined) m.reason[k] = REASON_DEFAULTS[k];
+    m.detailLeftOut = m.hasCopy && m.detail === null;
+  }
+
   function prepareMessages() {
     const msgs = S.msgs;
+    for (const m of msgs) withDefaults(m);
     const parts = new Array(msgs.length);
     // Each message's week folder by number, for the list's week groups.
     const folderNo = new Map();
@@ -1281,12 +1292,12 @@
   // Selected messages that an export by stamp reaches: with a copy in the tree and a
   // stamp of the plug-in's form; each stamp once (messages that share a stamp share it).
   function selectedStamps() {
-    const stamps = [];
+    const stamps = new Set();  // in the order of the messages, each once
     for (const i of selectedMessages()) {
       const m = S.msgs[i];
-      if (m.hasCopy && STAMP_FORM.test(m.stamp) && !stamps.includes(m.stamp)) stamps.push(m.stamp);
+      if (m.hasCopy && STAMP_FORM.test(m.stamp)) stamps.add(m.stamp);
     }
-    return stamps;
+    return [...stamps];
   }
 
   function missingItem(i, why) {

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   allRows, clickChip, fixture, launch, nextFrame, openPage, problemsOf, setDates, setSearch, sortBy, writePage,
 } from './lib/browser.mjs';
-import { message, reason, reportData } from './lib/data.mjs';
+import { compactData, message, reason, reportData } from './lib/data.mjs';
 import { dateIn, expectedCells, expectedTime, weekOfDate } from './lib/expect.mjs';
 import { bigData } from './gen_big.mjs';
 
@@ -470,4 +470,19 @@ describe('check these first, short and ranked', () => {
     assert.deepEqual(problemsOf(l), []);
     await p.close();
   });
+});
+
+// brindlow-store leaves out each field at its usual value: the page puts it back, and
+// shows the same list as from the data written whole.
+test('rows that leave out the usual values show the same list', async () => {
+  const rowsOf = async (d, name) => {
+    const opened = await openPage(browser, writePage(name, d), { timeZone: ZONE });
+    const rows = await allRows(opened.page);
+    assert.deepEqual(problemsOf(opened.log), []);
+    await opened.page.close();
+    return rows;
+  };
+  const whole = await rowsOf(data, 'list-whole');
+  assert.ok(whole.some((r) => r.cells && r.cells.copy === 'left out') && whole.some((r) => r.cells && r.cells.copy === 'no'));
+  assert.deepEqual(await rowsOf(compactData(data), 'list-compact'), whole);
 });

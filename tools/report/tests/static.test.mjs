@@ -9,7 +9,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { buildPage, escapeJsonForScript, readSources, templatePieces, PAGE_DIR } from '../page/build_page.mjs';
-import { checkData, dataBlockOf } from '../page/check_data.mjs';
+import { checkData, dataBlockOf, withDefaults } from '../page/check_data.mjs';
+import { compactData } from './lib/data.mjs';
 import { artifactsFolder, fixture, writePage } from './lib/browser.mjs';
 
 const sources = readSources();
@@ -146,6 +147,16 @@ describe('check_data.mjs', () => {
   for (const name of ['hostile.json', 'tree.json', 'empty.json']) {
     test('finds the fixture ' + name + ' sound', () => assert.deepEqual(checkData(fixture(name)), []));
   }
+
+  test('takes rows that leave out the usual values, and puts them back', () => {
+    for (const name of ['hostile.json', 'tree.json']) {
+      const full = fixture(name);
+      const compact = compactData(full);
+      assert.ok(JSON.stringify(compact).length < JSON.stringify(full).length, name);
+      assert.deepEqual(checkData(compact), [], name);
+      assert.deepEqual(withDefaults(compact), full, name);
+    }
+  });
 
   // Each row breaks one rule of DATA.md in the tree fixture; the check must name the field.
   const first = (d, pred) => d.messages.findIndex(pred);

@@ -16,6 +16,7 @@
 #include "store/report_collect.h"
 #include "store/report_plan.h"
 #include "store/report_write.h"
+#include "page_data.h"
 #include "test_support.h"
 
 namespace brindlow {
@@ -65,7 +66,7 @@ json dataOf(const std::string& page) {
     const size_t start = page.find(kDataOpen);
     EXPECT_NE(start, std::string::npos);
     const size_t from = start + sizeof kDataOpen - 1;
-    return json::parse(page.substr(from, page.find("</script>", from) - from));
+    return withDefaults(json::parse(page.substr(from, page.find("</script>", from) - from)));
 }
 
 struct Planned {

@@ -18,6 +18,7 @@
 #include "report_page.h"
 #include "common/safe_text.h"
 #include "store/report.h"
+#include "page_data.h"
 #include "test_support.h"
 
 namespace brindlow {
@@ -276,7 +277,7 @@ protected:
         EXPECT_EQ(block.find("\xE2\x80\xA8"), std::string::npos);
         EXPECT_EQ(block.find("\xE2\x80\xA9"), std::string::npos);
         EXPECT_TRUE(tools::isUtf8(block));
-        return json::parse(block);
+        return withDefaults(json::parse(block));
     }
 
     static int indexOf(const json& d, const std::string& stamp) {
@@ -430,6 +431,30 @@ TEST_F(Report, TextsFromMailAreEscapedForThePage) {
 
 // A line the plug-in's columns no longer fit (a NUL, a stray CR, no stamp at all) is
 // still listed: unreadable, with its stamp and copy when they can be read.
+// A row leaves out each field at its usual value (false, "ok", null, "" in a reason),
+// so that the rows of a large tree leave room for copies; what differs is written.
+TEST_F(Report, ARowLeavesOutTheFieldsAtTheirUsualValue) {
+    Message ham{" Minutes", " Carol <carol@example.com>", " member17", ""};
+    ham.spam = false;
+    addMessage("200315", "030415-14250200", ham);
+    addMessage("200315", "030415-14250300", Message{" Offer", " Shop <shop@example.net>", " member17", " blist from"},
+               copyBytes("Offer", 400));
+    env.reportBudget.copy = 0;  // the spam's copy stays out
+    env.reportBudget.page = 99999;
+    ASSERT_EQ(run({"report", root, "--out", out}), tools::kExitOk) << shown();
+    const json raw = json::parse(dataBlock(fs.contents(out)));
+    const json& good = raw["messages"][0];
+    const json& spam = raw["messages"][1];
+    for (const char* field : {"whitelisted", "status", "hasCopy", "copy", "detail", "detailLeftOut"})
+        EXPECT_FALSE(good.contains(field)) << field;
+    EXPECT_EQ(good["reason"], json::parse(R"({"list":"none"})"));
+    EXPECT_EQ(spam["reason"], json::parse(R"({"list":"blist","by":"from","text":" blist from"})"));
+    EXPECT_EQ(spam["hasCopy"], true);
+    EXPECT_TRUE(spam.contains("detail")) << "its view is in the page, its copy is not";
+    EXPECT_FALSE(spam.contains("copy"));
+    EXPECT_FALSE(spam.contains("detailLeftOut"));
+}
+
 TEST_F(Report, DamagedLinesAreListedAsUnreadable) {
     const std::string line =
         addMessage("200315", "030415-14250100", Message{" Offer", " Shop <shop@example.net>", " m", " blist from"},
@@ -598,7 +623,7 @@ TEST_F(Report, RowsAlonePastTheBudgetKeepTheNewest) {
     EXPECT_EQ(data()["budget"]["rowsLeftOut"], 13);
     // Room beside the page's fixed parts for some of the newest rows, fewer than nine.
     const uint64_t empty = fs.contents(out).size();
-    const uint64_t row = 700;  // a row and its entry among the copies left out, or more
+    const uint64_t row = 350;  // about a row and its entry among the copies left out
     env.reportBudget.page = empty + 5 * row;
     ASSERT_LT(env.reportBudget.page, 99999u);
     ASSERT_GE(env.reportBudget.page, 10000u);

@@ -1,7 +1,7 @@
 // Makes report data values (tools/report/page/DATA.md) for the page tests, the fixture
 // maker and the bench: stamps and weeks as the plug-in names them, messages, copies, and
 // the summary fields through check_data.mjs's deriveSummary.
-import { deriveSummary, kindOfMarkers, STAMP_FORM } from '../../page/check_data.mjs';
+import { deriveSummary, kindOfMarkers, MESSAGE_DEFAULTS, REASON_DEFAULTS, STAMP_FORM } from '../../page/check_data.mjs';
 
 const DAY = 86400;
 
@@ -160,3 +160,17 @@ export function eml(headers, body) {
 }
 
 export { STAMP_FORM };
+
+// The data as brindlow-store writes it: each field of a message and of its reason that
+// holds its usual value left out, and detailLeftOut, which the page works out.
+export function compactData(data) {
+  const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+  const messages = data.messages.map((m) => {
+    const c = { ...m, reason: { ...m.reason } };
+    for (const [k, v] of Object.entries(MESSAGE_DEFAULTS)) if (same(c[k], v)) delete c[k];
+    for (const [k, v] of Object.entries(REASON_DEFAULTS)) if (same(c.reason[k], v)) delete c.reason[k];
+    delete c.detailLeftOut;
+    return c;
+  });
+  return { ...data, messages };
+}
