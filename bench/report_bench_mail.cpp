@@ -194,7 +194,7 @@ Entry classify(Random& r) {
     Entry e;
     e.mailbox = r.below(6);
     const size_t size = r.below(10000);
-    e.size = size < 5 ? Entry::Size::big : size < 105 ? Entry::Size::multipart : Entry::Size::plain;
+    e.size = size < 10 ? Entry::Size::big : size < 110 ? Entry::Size::multipart : Entry::Size::plain;
     if (r.below(2) == 0) {
         // Good mail: some whitelisted, by From or by address, or on the a-wlist.
         const size_t w = r.below(100);
@@ -204,8 +204,9 @@ Entry classify(Random& r) {
         return e;
     }
     e.spam = true;
-    // A message of 1-3 MB is good mail: spam that large would crowd the page's budget.
-    if (e.size == Entry::Size::big) e.size = Entry::Size::multipart;
+    // A message of 1-3 MB (0.1 % of good mail, 0.05 % of all) is good mail: spam that large
+    // would crowd the page's budget.
+    if (e.size == Entry::Size::big) e.size = Entry::Size::plain;
     const char* const named[] = {"dnsbl.example.net", "zen.example.org", "bl.example.com"};
     const char* const inlineTexts[] = {"rbl.example.org", "spam words", "dul.example.net"};
     const char* const matches[] = {"casino", "lottery", "pills", "winner", "crypto", "offer"};

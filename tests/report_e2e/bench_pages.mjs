@@ -84,8 +84,20 @@ async function rescue(browser, file, tree) {
   const both = [...new Set([...firstIn, ...newestIn])];
   const same = both.filter(sameAsTree);
   fact(same.length === both.length, 'their copies in the page byte for byte the tree\'s: ' + same.length + ' of ' + both.length);
-  out.push('the page: ' + ms.length + ' messages, ' + data.counts.embedded + ' of ' + data.counts.copies + ' copies, ' +
-    ms.filter((m) => m.detail !== null).length + ' views, ' + statSync(file).size + ' bytes');
+  // Where the page's bytes went, for a page that could not hold them all.
+  const mb = (n) => (n / 1e6).toFixed(1) + ' MB';
+  const rowBytes = ms.reduce((sum, m) => sum + JSON.stringify({ ...m, detail: null }).length, 0);
+  const viewBytes = ms.reduce((sum, m) => sum + (m.detail ? JSON.stringify(m.detail).length : 0), 0);
+  const copyBytes64 = data.copies.reduce((sum, c) => sum + c.base64.length, 0);
+  out.push('the page: ' + statSync(file).size + ' bytes of at most ' + data.budget.page + '; ' + ms.length + ' rows (' +
+    mb(rowBytes) + '), ' + ms.filter((m) => m.detail !== null).length + ' views (' + mb(viewBytes) + '), ' + data.counts.embedded +
+    ' of ' + data.counts.copies + ' copies (' + mb(copyBytes64) + ' in base64), the list of ' + data.leftOut.length +
+    ' copies left out (' + mb(JSON.stringify(data.leftOut).length) + ')');
+  if (newestIn.length < newest.length) {
+    const firstMissing = newest.findIndex((i) => ms[i].copy === null);
+    out.push('the newest spam without its copy in the page: number ' + (firstMissing + 1) + ' from the newest on, ' +
+      ms[newest[firstMissing]].stamp);
+  }
 
   const downloads = await captureDownloads(browser);
   try {
