@@ -79,8 +79,9 @@ bench-plot:
 # (tests/report_e2e/bench_pages.mjs, which also runs the rescue check on the 100,000 page
 # in both browsers; the target fails when it fails in either). The mail is bench/report_bench_mail's: each tree is
 # replayed into a fresh configuration folder $(BENCH_REPORT)/mail-SIZE/config once, and
-# again when the generator, the DLL or replay has changed (replay.txt, written last, says
-# the tree is whole); the .eml files are removed after it.
+# again when the generator or the DLL has changed (replay.exe is relinked with every commit,
+# for its build id; replay.txt, written last, says the tree is whole); the .eml files are
+# removed after it.
 BENCH_REPORT := $(BUILD)/bench-report
 BENCH_REPORT_SIZES ?= small:10000 large:100000
 .PHONY: bench-report
@@ -92,7 +93,7 @@ bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.t
 	    for size in $(BENCH_REPORT_SIZES); do \
 	      n=$${size%%:*} count=$${size#*:} mail=$(abspath $(BENCH_REPORT))/mail-$${size%%:*}; \
 	      if [ ! -f $$mail/replay.txt ] || [ $(BENCH_NATIVE)/report_bench_mail -nt $$mail/replay.txt ] || \
-	         [ $(BENCH_WIN)/brindlow.dll -nt $$mail/replay.txt ] || [ $(BENCH_WIN)/brindlow-replay.exe -nt $$mail/replay.txt ]; then \
+	         [ $(BENCH_WIN)/brindlow.dll -nt $$mail/replay.txt ]; then \
 	        echo "bench-report: writing $$count messages into $$mail/config through brindlow.dll"; \
 	        rm -rf $$mail && $(BENCH_NATIVE)/report_bench_mail $$mail $$count || exit 1; \
 	        start=$$(date +%s); \
