@@ -77,20 +77,19 @@ bench-plot:
 # then on the pages that brindlow-store report writes under Wine for trees of 10,000 and
 # 100,000 messages that brindlow-replay wrote through the real brindlow.dll
 # (tests/report_e2e/bench_pages.mjs, which also runs the rescue check on the 100,000 page
-# in both browsers; the target fails when it fails in either). The mail is bench/report_bench_mail's: each tree is
-# replayed into a fresh configuration folder $(BENCH_REPORT)/mail-SIZE/config once, and
-# again when the generator or the DLL has changed (replay.exe is relinked with every commit,
-# for its build id; replay.txt, written last, says the tree is whole); the .eml files are
-# removed after it.
+# in both browsers; the target fails when it fails in either, after both have run). The
+# mail is bench/report_bench_mail's: each tree is replayed into a fresh configuration
+# folder $(BENCH_REPORT)/mail-SIZE/config once, and again when the generator or the DLL
+# has changed (replay.exe is relinked with every commit, for its build id; replay.txt,
+# written last, says the tree is whole); the .eml files are removed after it.
 BENCH_REPORT := $(BUILD)/bench-report
-BENCH_REPORT_SIZES ?= small:10000 large:100000
 .PHONY: bench-report
 bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.txt
 	cmake --build $(BENCH_NATIVE) -j $(JOBS) --target report_bench_mail
 	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow brindlow-replay brindlow-store
 	sh tools/report/tests/setup $(BENCH_REPORT)
 	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix scripts/with-wine sh -c '\
-	    for size in $(BENCH_REPORT_SIZES); do \
+	    for size in small:10000 large:100000; do \
 	      n=$${size%%:*} count=$${size#*:} mail=$(abspath $(BENCH_REPORT))/mail-$${size%%:*}; \
 	      if [ ! -f $$mail/replay.txt ] || [ $(BENCH_NATIVE)/report_bench_mail -nt $$mail/replay.txt ] || \
 	         [ $(BENCH_WIN)/brindlow.dll -nt $$mail/replay.txt ]; then \
@@ -107,7 +106,7 @@ bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.t
 	      timeout $(BENCH_TIMEOUT) scripts/wine-run $(BENCH_WIN)/brindlow-store.exe report \
 	        $$mail/config --out $(BENCH_REPORT)/report-$$n.html || exit 1; \
 	    done'
-	rescue=0; for browser in chromium firefox; do \
+	failed=0; for browser in chromium firefox; do \
 	  BRINDLOW_BROWSER=$$browser BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
 	    BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts-$$browser \
 	    node tools/report/tests/bench.mjs --tsv $(BENCH_REPORT)/bench-generated-$$browser.tsv || exit 1; \
@@ -115,6 +114,6 @@ bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.t
 	    BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts-$$browser \
 	    node tests/report_e2e/bench_pages.mjs --tsv $(BENCH_REPORT)/bench-pages-$$browser.tsv \
 	      --rescue 100k=$(abspath $(BENCH_REPORT))/mail-large/config \
-	      10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html || rescue=1; \
+	      10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html || failed=1; \
 	done; \
-	[ $$rescue -eq 0 ] || { echo "bench-report: the rescue check failed (above)"; exit 1; }
+	[ $$failed -eq 0 ] || { echo "bench-report: bench_pages.mjs failed (above: the rescue check, or an error)"; exit 1; }
