@@ -72,30 +72,48 @@ bench-plot:
 	gnuplot -e "wine='$(BENCH_WIN)/bench.tsv'; native='$(BENCH_NATIVE)/growth.dat'; out='docs/performance.png'" bench/plot.gp
 	@echo "wrote docs/performance.png"
 
-# `make bench-report` (part of `make bench`): the report page in headless chromium, first on
-# data made up for 10,000 and 100,000 messages (tools/report/tests/bench.mjs), then on the pages
-# that brindlow-store report writes under Wine for trees of 10,000 and 100,000 messages as
-# the plug-in writes them (tool_bench_data's store-small and store-large);
-# tests/report_e2e/bench_pages.mjs prints first paint, the time until the report is
-# shown and per keystroke of the search box, and their growth.
+# `make bench-report` (part of `make bench`): the report page in headless Chromium and
+# Firefox, first on data made up for 10,000 and 100,000 messages (tools/report/tests/bench.mjs),
+# then on the pages that brindlow-store report writes under Wine for trees of 10,000 and
+# 100,000 messages that brindlow-replay wrote through the real brindlow.dll
+# (tests/report_e2e/bench_pages.mjs, which also runs the rescue check on the 100,000 page
+# in both browsers; the target fails when it fails in either, after both have run). The
+# mail is bench/report_bench_mail's: each tree is replayed into a fresh configuration
+# folder $(BENCH_REPORT)/mail-SIZE/config once, and again when the generator or the DLL
+# has changed (replay.exe is relinked with every commit, for its build id; replay.txt,
+# written last, says the tree is whole); the .eml files are removed after it.
 BENCH_REPORT := $(BUILD)/bench-report
 .PHONY: bench-report
 bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.txt
-	cmake --build $(BENCH_NATIVE) -j $(JOBS) --target tool_bench_data
-	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow brindlow-store
+	cmake --build $(BENCH_NATIVE) -j $(JOBS) --target report_bench_mail
+	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow brindlow-replay brindlow-store
 	sh tools/report/tests/setup $(BENCH_REPORT)
-	$(BENCH_NATIVE)/tool_bench_data $(BENCH_REPORT)/data
 	WINEPREFIX=$(abspath $(BENCH_WIN))/wineprefix scripts/with-wine sh -c '\
-	    for n in small large; do \
+	    for size in small:10000 large:100000; do \
+	      n=$${size%%:*} count=$${size#*:} mail=$(abspath $(BENCH_REPORT))/mail-$${size%%:*}; \
+	      if [ ! -f $$mail/replay.txt ] || [ $(BENCH_NATIVE)/report_bench_mail -nt $$mail/replay.txt ] || \
+	         [ $(BENCH_WIN)/brindlow.dll -nt $$mail/replay.txt ]; then \
+	        echo "bench-report: writing $$count messages into $$mail/config through brindlow.dll"; \
+	        rm -rf $$mail && $(BENCH_NATIVE)/report_bench_mail $$mail $$count || exit 1; \
+	        start=$$(date +%s); \
+	        timeout $(BENCH_TIMEOUT) scripts/wine-run $(BENCH_WIN)/brindlow-replay.exe --dll $(BENCH_WIN)/brindlow.dll \
+	          --config $$mail/config --manifest $$mail/manifest.json --no-progress >$$mail/replay.partial 2>&1 || \
+	          { cat $$mail/replay.partial; exit 1; }; \
+	        echo "replayed in $$(($$(date +%s) - start)) s" >>$$mail/replay.partial; \
+	        rm -rf $$mail/eml && mv $$mail/replay.partial $$mail/replay.txt; \
+	      fi; \
+	      echo "bench-report: the $$n tree ($$mail/config):"; cat $$mail/input.txt $$mail/replay.txt; \
 	      timeout $(BENCH_TIMEOUT) scripts/wine-run $(BENCH_WIN)/brindlow-store.exe report \
-	        $(BENCH_REPORT)/data/store-$$n --out $(BENCH_REPORT)/report-$$n.html || exit 1; \
+	        $$mail/config --out $(BENCH_REPORT)/report-$$n.html || exit 1; \
 	    done'
-	for browser in chromium firefox; do \
+	failed=0; for browser in chromium firefox; do \
 	  BRINDLOW_BROWSER=$$browser BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
 	    BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts-$$browser \
 	    node tools/report/tests/bench.mjs --tsv $(BENCH_REPORT)/bench-generated-$$browser.tsv || exit 1; \
 	  BRINDLOW_BROWSER=$$browser BRINDLOW_REPORT_NODE_MODULES=$(abspath $(BENCH_REPORT))/node_modules \
 	    BRINDLOW_REPORT_ARTIFACTS=$(abspath $(BENCH_REPORT))/artifacts-$$browser \
 	    node tests/report_e2e/bench_pages.mjs --tsv $(BENCH_REPORT)/bench-pages-$$browser.tsv \
-	      10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html || exit 1; \
-	done
+	      --rescue 100k=$(abspath $(BENCH_REPORT))/mail-large/config \
+	      10k=$(BENCH_REPORT)/report-small.html 100k=$(BENCH_REPORT)/report-large.html || failed=1; \
+	done; \
+	[ $$failed -eq 0 ] || { echo "bench-report: bench_pages.mjs failed (above: the rescue check, or an error)"; exit 1; }
