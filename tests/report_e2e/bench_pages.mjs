@@ -13,7 +13,7 @@
 //   node bench_pages.mjs [--runs N] [--tsv FILE] [--rescue LABEL=TREE] LABEL=PAGE.html ...
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { dataBlockOf } from '../../tools/report/page/check_data.mjs';
+import { dataBlockOf, withDefaults } from '../../tools/report/page/check_data.mjs';
 import { MEASURED_COLUMNS, TYPED, growthLine, measurePage, printTable, summarize } from '../../tools/report/tests/lib/bench_measure.mjs';
 import { BROWSER, captureDownloads, launch, openMessage, openPage, problemsOf } from '../../tools/report/tests/lib/browser.mjs';
 
@@ -62,7 +62,8 @@ async function save(browser, downloads, file, open) {
 
 // Returns the lines to print and the failures.
 async function rescue(browser, file, tree) {
-  const data = JSON.parse(dataBlockOf(readFileSync(file, 'utf8')));
+  const written = JSON.parse(dataBlockOf(readFileSync(file, 'utf8')));
+  const data = withDefaults(written);  // as the page reads it
   const ms = data.messages;
   const out = [], failures = [];
   const fact = (ok, line) => { out.push(line); if (!ok) failures.push(line); };
@@ -86,7 +87,8 @@ async function rescue(browser, file, tree) {
   fact(same.length === both.length, 'their copies in the page byte for byte the tree\'s: ' + same.length + ' of ' + both.length);
   // Where the page's bytes went, for a page that could not hold them all.
   const mb = (n) => (n / 1e6).toFixed(1) + ' MB';
-  const rowBytes = ms.reduce((sum, m) => sum + JSON.stringify({ ...m, detail: null }).length, 0);
+  // The rows as written: without their details, and without the fields left at their usual value.
+  const rowBytes = written.messages.reduce((sum, m) => sum + JSON.stringify({ ...m, detail: undefined }).length, 0);
   const viewBytes = ms.reduce((sum, m) => sum + (m.detail ? JSON.stringify(m.detail).length : 0), 0);
   const copyBytes64 = data.copies.reduce((sum, c) => sum + c.base64.length, 0);
   out.push('the page: ' + statSync(file).size + ' bytes of at most ' + data.budget.page + '; ' + ms.length + ' rows (' +
