@@ -85,6 +85,8 @@ bench-plot:
 BENCH_REPORT := $(BUILD)/bench-report
 .PHONY: bench-report
 bench-report: bootstrap $(BENCH_WIN)/CMakeCache.txt $(BENCH_NATIVE)/CMakeCache.txt
+	# configured again: a bench build of before the generator came has no target for it
+	cmake -S . -B $(BENCH_NATIVE) >/dev/null
 	cmake --build $(BENCH_NATIVE) -j $(JOBS) --target report_bench_mail
 	cmake --build $(BENCH_WIN) -j $(JOBS) --target brindlow brindlow-replay brindlow-store
 	sh tools/report/tests/setup $(BENCH_REPORT)
