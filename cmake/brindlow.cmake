@@ -40,7 +40,8 @@ function(brindlow_wine_test name)
   target_link_libraries(${name} PRIVATE brindlow_standin brindlow_win_test_support ${T_LINK} GTest::gtest_main
     ${BRINDLOW_STATIC_RUNTIME})
   add_dependencies(${name} brindlow)
-  add_test(NAME ${name} COMMAND ${name})
+  # Through scripts/wine-test: ctest sees the test's end, not that of what Wine started.
+  add_test(NAME ${name} COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/wine-test $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "WINEPREFIX=${BRINDLOW_WINEPREFIX};BRINDLOW_DLL=$<TARGET_FILE:brindlow>")
 endfunction()
