@@ -25,7 +25,9 @@ describe('screenshots', () => {
     const width = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
     assert.equal(width[0], width[1], 'no sideways scrolling');
     assert.ok(width[1] > 1280 - 20, 'the page fills the window: ' + width[1]);
-    assert.equal(await page.$eval('#rows > .row', (r) => r.offsetHeight), 30);
+    // Found and measured in one call: the list may draw its rows anew in between, and a
+    // row taken out of the page measures nothing.
+    assert.equal(await page.evaluate(() => document.querySelector('#rows > .row').offsetHeight), 30);
     await page.screenshot({ path: join(SHOTS, 'report-1280.png'), fullPage: true });
     await (await page.$('#messages')).screenshot({ path: join(SHOTS, 'list-1280.png') });
     assert.deepEqual(problemsOf(log), []);
@@ -35,7 +37,8 @@ describe('screenshots', () => {
   test('420 wide: nothing wider than the window, each message on three lines', async () => {
     const { page, log } = await openPage(browser, writePage('shots-tree', fixture('tree.json')), { width: 420, height: 860 });
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 420, 'no sideways scrolling');
-    const row = await page.$eval('#rows > .row', (r) => {
+    const row = await page.evaluate(() => {
+      const r = document.querySelector('#rows > .row');
       const top = (sel) => Math.round(r.querySelector(sel).getBoundingClientRect().top - r.getBoundingClientRect().top);
       return { height: r.offsetHeight, time: top('.c-time'), from: top('.c-from'), subject: top('.c-subject'),
         reason: getComputedStyle(r.querySelector('.c-reason')).display };
