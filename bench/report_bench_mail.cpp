@@ -9,7 +9,6 @@
 // (200 to a folder), manifest.json and input.txt (what was written, by kind).
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -19,23 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
+
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "report_bench_mail: %s: %s\n", what.c_str(), std::strerror(errno));
-    std::exit(1);
-}
+constexpr const char* kProgram = "report_bench_mail";
 
-void makeDir(const std::string& path) {
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot make " + path);
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) fail("cannot create " + path);
-    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !whole) fail("cannot write " + path);
-}
+void makeDir(const std::string& path) { bench_data::makeDir(kProgram, path); }
+void writeFile(const std::string& path, const std::string& bytes) { bench_data::writeFile(kProgram, path, bytes); }
 
 // splitmix64: one stream per message, seeded by its index, so a message's bytes do not
 // depend on the ones before it.

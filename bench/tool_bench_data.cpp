@@ -10,13 +10,13 @@
 // message count, and is what tool_bench.exe reads.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "config/config_record.h"
 #include "config/settings.h"
 #include "host/records.h"
@@ -30,34 +30,10 @@ namespace {
 
 using brindlow::ConfigRecord;
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "tool_bench_data: %s: %s\n", what.c_str(), std::strerror(errno));
-    std::exit(1);
-}
+constexpr const char* kProgram = "tool_bench_data";
 
-void makeDir(const std::string& path) {
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot make " + path);
-}
-
-// Files are written whole through one stdio stream each.
-class OutFile {
-public:
-    explicit OutFile(const std::string& path) : path_(path), f_(std::fopen(path.c_str(), "wb")) {
-        if (f_ == nullptr) fail("cannot create " + path);
-    }
-    ~OutFile() {
-        if (std::fclose(f_) != 0) fail("cannot write " + path_);
-    }
-    void put(const std::string& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) fail("cannot write " + path_);
-    }
-
-private:
-    std::string path_;
-    FILE* f_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) { OutFile(path).put(bytes); }
+void makeDir(const std::string& path) { bench_data::makeDir(kProgram, path); }
+void writeFile(const std::string& path, const std::string& bytes) { bench_data::writeFile(kProgram, path, bytes); }
 
 // Message i: 16 header lines (From, To and Subject among them, one folded field), then a
 // short body with a line that an mbox must quote. About 1 KiB with CR LF line ends;
@@ -128,7 +104,7 @@ std::string quoted(const std::string& m) {
 }
 
 void writeMbox(const std::string& path, size_t count, size_t bodyBytes) {
-    OutFile out(path);
+    bench_data::OutFile out(kProgram, path);
     for (size_t i = 0; i < count; ++i)
         out.put("From sender@example.org Tue Apr 15 14:25:01 2003\n" + quoted(toLf(message(i, bodyBytes))) + "\n");
 }

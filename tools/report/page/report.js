@@ -264,7 +264,11 @@
     times: [],         // per message: its time text in the current zone
     dates: [],         // per message: its date "YYYY-MM-DD" in the current zone, null without a time
     weeks: [],         // per message: its week in the current zone (weekOf), null without a time
-    items: [],         // the list's rows: a message index, or -(group number + 1)
+    groupOf: null,     // per message (Int32Array): its week group of the list, an index in groupWeeks
+    groupWeeks: [],    // per week group: its week (weekOf), null for a week folder's messages without a time
+    folders: [],       // the week folders' names, each once
+    folderOf: null,    // per message (Int32Array): its week folder, an index in folders
+    items: [],         // the list's rows (Int32Array): a message index, or -(group number + 1)
     groups: [],
     cursor: -1,        // the message whose row is the list's one Tab stop (-1: the first row in view)
     backTo: -1,        // the message whose row opened the view: closed, the view gives it the focus
